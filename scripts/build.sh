@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds Quelvo into build/ (two jobs; the machine has two cores).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+# shellcheck source=scripts/versions.sh
+source "$here/versions.sh"
+
+build_dir="${QVO_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE="${QVO_BUILD_TYPE:-RelWithDebInfo}" \
+    -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \
+    "$@" >/dev/null
+cmake --build "$build_dir" -j "${QVO_JOBS:-2}"

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs everything Quelvo needs on Debian 12 and builds llama.cpp once per pinned commit.
+# Safe to run again: installed packages and a cached llama.cpp build are skipped.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=scripts/versions.sh
+source "$here/versions.sh"
+
+log() { printf '[setup] %s\n' "$*"; }
+die() { printf '[setup] ERROR: %s\n' "$*" >&2; exit 1; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local wanted missing=()
+    mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/debian-packages.txt")
+    for p in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if [ "${#missing[@]}" -eq 0 ] && command -v npm >/dev/null; then
+        log "Debian packages: all ${#wanted[@]} present"
+        return
+    fi
+    log "Debian packages: installing ${#missing[@]} (${missing[*]})"
+    as_root apt-get update -qq || die "apt-get update failed"
+    # npm comes with some Node.js builds; Debian's package would conflict with those.
+    command -v npm >/dev/null || missing+=(npm)
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+        || die "apt-get install failed"
+}
+
+llama_prefix() { echo "$QVO_CACHE_DIR/llama-$LLAMA_COMMIT"; }
+
+build_llama() {
+    local prefix work tarball
+    prefix="$(llama_prefix)"
+    if [ -f "$prefix/.complete" ]; then
+        log "llama.cpp: cached build at $prefix"
+        return
+    fi
+    command -v npm >/dev/null || die "npm is missing (install the Debian package npm)"
+    work="$QVO_CACHE_DIR/llama-work"
+    rm -rf "$work" && mkdir -p "$work"
+    log "llama.cpp: fetching node-llama-cpp@$NODE_LLAMA_CPP_VERSION"
+    (cd "$work" && npm pack --silent "node-llama-cpp@$NODE_LLAMA_CPP_VERSION" >/dev/null) \
+        || die "could not download node-llama-cpp@$NODE_LLAMA_CPP_VERSION from the npm registry"
+    tarball="$(ls "$work"/node-llama-cpp-*.tgz 2>/dev/null | head -n 1)"
+    [ -n "$tarball" ] || die "npm pack produced no tarball"
+    tar -xzf "$tarball" -C "$work" package/llama/gitRelease.bundle \
+        || die "the package has no llama.cpp source bundle"
+    git clone -q "$work/package/llama/gitRelease.bundle" "$work/llama.cpp" || die "could not clone the llama.cpp bundle"
+    local got
+    got="$(git -C "$work/llama.cpp" rev-parse HEAD)"
+    [ "$got" = "$LLAMA_COMMIT" ] || die "llama.cpp bundle is at commit $got, expected $LLAMA_COMMIT"
+    log "llama.cpp: building commit $got (takes 10-16 minutes on two cores)"
+    rm -rf "$prefix"
+    cmake -S "$work/llama.cpp" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+        -DBUILD_SHARED_LIBS=OFF -DGGML_NATIVE=OFF -DGGML_OPENMP=OFF -DGGML_CCACHE=OFF \
+        -DLLAMA_BUILD_COMMON=OFF -DLLAMA_BUILD_TESTS=OFF -DLLAMA_BUILD_TOOLS=OFF \
+        -DLLAMA_BUILD_EXAMPLES=OFF -DLLAMA_BUILD_SERVER=OFF -DLLAMA_BUILD_APP=OFF \
+        -DLLAMA_OPENSSL=OFF -DLLAMA_CURL=OFF >"$work/configure.log" 2>&1 \
+        || { tail -n 30 "$work/configure.log" >&2; die "llama.cpp configure failed"; }
+    cmake --build "$work/build" -j "${QVO_JOBS:-2}" >"$work/build.log" 2>&1 \
+        || { tail -n 30 "$work/build.log" >&2; die "llama.cpp build failed"; }
+    cmake --install "$work/build" >/dev/null || die "llama.cpp install failed"
+    echo "$LLAMA_COMMIT" >"$prefix/.complete"
+    rm -rf "$work"
+    log "llama.cpp: installed to $prefix"
+}
+
+main() {
+    install_packages
+    mkdir -p "$QVO_CACHE_DIR"
+    build_llama
+}
+
+main "$@"

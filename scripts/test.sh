@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs every test (widget tests offscreen, real-window
+# tests on a private Xvfb display).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+
+bash "$here/setup.sh"
+bash "$here/build.sh" -DQVO_WERROR=ON
+
+# Tesseract's OpenMP reads this before main(); one thread each, parallelism comes from us.
+export OMP_THREAD_LIMIT=1
+cd "${QVO_BUILD_DIR:-$root/build}"
+bash "$here/with-display.sh" ctest --output-on-failure -j "${QVO_JOBS:-2}" "$@"

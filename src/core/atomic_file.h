@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file writes that never leave a half-written file behind: the bytes go to a
+// temporary file beside the target, are flushed to disk, and only then renamed over it.
+
+#include <filesystem>
+#include <string_view>
+
+namespace qvo {
+
+// Writes `bytes` to a new temporary file next to `target` and returns its path.
+// Throws std::system_error on failure (nothing is left behind then).
+std::filesystem::path write_temp_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Atomically replaces `target` by the temporary file. Throws std::system_error on failure.
+void commit_temp_file(const std::filesystem::path& temp, const std::filesystem::path& target);
+
+// Both steps; throws std::system_error on failure.
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace qvo

@@ -1,0 +1,87 @@
+#pragma once
+// The operations through which the translation cycle reaches each stage. Each stage
+// implements its interface; tests replace any of them with fakes.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipeline/records.h"
+
+namespace qvo {
+
+class Config;
+
+class WindowLocator {
+public:
+    virtual ~WindowLocator() = default;
+    // The first visible window whose title contains `title_part` (case-insensitive).
+    virtual std::optional<CaptureRect> get_window_rect_by_title(const std::string& title_part) = 0;
+};
+
+class ScreenCapturer {
+public:
+    virtual ~ScreenCapturer() = default;
+    // The pixels of `rect`, or of the primary monitor when absent; nullopt on failure.
+    virtual std::optional<Frame> capture_screen(const std::optional<CaptureRect>& rect) = 0;
+};
+
+class OcrStage {
+public:
+    virtual ~OcrStage() = default;
+    // Items numbered from 1; empty on any failure (never throws).
+    virtual std::vector<OcrItem> extract_ocr_items(const Frame& frame, double min_score) = 0;
+};
+
+class GroupingStage {
+public:
+    virtual ~GroupingStage() = default;
+    virtual std::vector<TranslationBlock> make_blocks(const std::vector<OcrItem>& items, int frame_height,
+                                                      const Config& config, int start_id, int frame_width,
+                                                      const MergeGroups* user_merges) = 0;
+};
+
+struct IdentityResult {
+    std::vector<TranslationBlock> blocks;  // only blocks with a non-empty normalised text
+    int next_id = 1;
+};
+
+class IdentityStage {
+public:
+    virtual ~IdentityStage() = default;
+    virtual IdentityResult match_and_assign_ids(std::vector<TranslationBlock> blocks, int next_id) = 0;
+};
+
+class CacheLookup {
+public:
+    virtual ~CacheLookup() = default;
+    // The cached translation of `source_text` for the current language pair.
+    virtual std::optional<std::string> get_cache(const std::string& source_text) = 0;
+};
+
+class BlockTranslator {
+public:
+    virtual ~BlockTranslator() = default;
+    // A text for every block_id sent; empty where none was obtained.
+    virtual BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate) = 0;
+};
+
+class FailureLog {
+public:
+    virtual ~FailureLog() = default;
+    virtual void log_translation_failure(const Config& config, int block_id, const std::string& source_text,
+                                         const std::string& reason, const std::string& details) = 0;
+};
+
+// The overlay as the cycle sees it; every call runs on the GUI thread.
+class OverlayStage {
+public:
+    virtual ~OverlayStage() = default;
+    virtual void show_window(const std::optional<CaptureRect>& rect) = 0;
+    virtual void render_translations(const std::vector<TranslationBlock>& blocks, const TranslationMap& translations) = 0;
+    virtual void redraw_active_items() = 0;
+    virtual double last_draw_time() const = 0;
+    virtual bool window_exists() const = 0;
+};
+
+}  // namespace qvo
