@@ -107,7 +107,6 @@ struct SkipPatterns {
     QRegularExpression bracket_label = anchored(QStringLiteral(R"([\[(]\s*[A-Za-z0-9 _+\-]+\s*[\])])"));
     QRegularExpression trailing_key_label =
         QRegularExpression(QStringLiteral(R"(\s*:\s*[a-zA-Z0-9]+\z)"), QRegularExpression::UseUnicodePropertiesOption);
-    QRegularExpression white_space_run = QRegularExpression(QStringLiteral(R"(\s+)"), QRegularExpression::UseUnicodePropertiesOption);
 };
 
 const SkipPatterns& patterns() {
@@ -123,14 +122,22 @@ bool in_word_list(const QString& tl, std::initializer_list<const char16_t*> word
 
 std::string normalize_for_matching(std::string_view text) {
     if (text.empty()) return {};
-    QString s = to_qstring(text).toLower().trimmed();
-    s.replace(patterns().white_space_run, QStringLiteral(" "));
-    auto ucs4 = s.toUcs4();
-    auto begin = ucs4.begin();
-    auto end = ucs4.end();
-    while (begin != end && is_matching_punctuation(*begin)) ++begin;
-    while (end != begin && is_matching_punctuation(*(end - 1))) --end;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(&*begin), end - begin).toStdString();
+    // One pass: white-space runs fold to one blank; the punctuation set (which includes
+    // white space) is then stripped from both ends.
+    const auto lowered = to_qstring(text).toLower().toUcs4();
+    std::u32string folded;
+    folded.reserve(static_cast<std::size_t>(lowered.size()));
+    for (const uint c : lowered) {
+        if (QChar::isSpace(c)) {
+            if (folded.empty() || folded.back() != U' ') folded.push_back(U' ');
+        } else {
+            folded.push_back(static_cast<char32_t>(c));
+        }
+    }
+    std::size_t begin = 0, end = folded.size();
+    while (begin < end && is_matching_punctuation(folded[begin])) ++begin;
+    while (end > begin && is_matching_punctuation(folded[end - 1])) --end;
+    return QString::fromUcs4(folded.data() + begin, static_cast<qsizetype>(end - begin)).toStdString();
 }
 
 std::string get_text_hash(std::string_view normalized_text) {
