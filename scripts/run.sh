@@ -8,4 +8,4 @@ bash "$here/setup.sh"
 bash "$here/build.sh"
 
 export OMP_THREAD_LIMIT=1
-exec bash "$here/with-display.sh" "${QVO_BUILD_DIR:-$root/build}/src/quelvo"
+exec bash "$here/with-display.sh" "${QVO_BUILD_DIR:-$root/build}/bin/quelvo"

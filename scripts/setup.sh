@@ -25,11 +25,12 @@ install_packages() {
         return
     fi
     log "Debian packages: installing ${#missing[@]} (${missing[*]})"
-    as_root apt-get update -qq || die "apt-get update failed"
+    local apt_log="${TMPDIR:-/tmp}/quelvo-apt.log"
+    as_root apt-get update -qq >"$apt_log" 2>&1 || { tail -n 20 "$apt_log" >&2; die "apt-get update failed"; }
     # npm comes with some Node.js builds; Debian's package would conflict with those.
     command -v npm >/dev/null || missing+=(npm)
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-        || die "apt-get install failed"
+        >>"$apt_log" 2>&1 || { tail -n 20 "$apt_log" >&2; die "apt-get install failed (log: $apt_log)"; }
 }
 
 llama_prefix() { echo "$QVO_CACHE_DIR/llama-$LLAMA_COMMIT"; }

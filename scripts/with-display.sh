@@ -30,5 +30,10 @@ xdpyinfo >/dev/null 2>&1 || { echo "[display] Xvfb did not start" >&2; exit 1; }
 if [ "${QVO_WINDOW_MANAGER:-openbox}" != "none" ]; then
     openbox >/tmp/qvo-openbox-$display_number.log 2>&1 &
     wm_pid=$!
+    # Windows mapped before the manager owns the screen can be left unmanaged; wait for it.
+    for _ in $(seq 1 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
 fi
 "$@"
