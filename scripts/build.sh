@@ -10,5 +10,6 @@ build_dir="${QVO_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE="${QVO_BUILD_TYPE:-RelWithDebInfo}" \
     -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \
+    -DQVO_OCR_MODELS_DIR="$OCR_MODELS_DIR" \
     "$@" >/dev/null
 cmake --build "$build_dir" -j "${QVO_JOBS:-2}"

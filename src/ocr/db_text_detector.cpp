@@ -1,0 +1,146 @@
+#include "ocr/db_text_detector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+#include <polyclipping/clipper.hpp>
+
+namespace qvo {
+
+namespace {
+
+constexpr std::size_t kMaxNets = 4;
+constexpr int kMaxCandidates = 1000;
+constexpr float kMinSide = 3.0f;
+
+cv::Size detector_input_size(const cv::Size& frame, int limit_side_len) {
+    const int longer = std::max(frame.width, frame.height);
+    const double ratio = (limit_side_len > 0 && longer > limit_side_len) ? double(limit_side_len) / longer : 1.0;
+    auto to_32 = [&](int v) { return std::max(32, static_cast<int>(std::lround(v * ratio / 32.0)) * 32); };
+    return {to_32(frame.width), to_32(frame.height)};
+}
+
+cv::Mat make_blob(const cv::Mat& bgr, const cv::Size& size) {
+    cv::Mat resized, f;
+    cv::resize(bgr, resized, size);
+    resized.convertTo(f, CV_32FC3, 1.0 / 255.0);
+    // The detector was trained on BGR input normalised with these per-channel statistics.
+    f -= cv::Scalar(0.485, 0.456, 0.406);
+    cv::divide(f, cv::Scalar(0.229, 0.224, 0.225), f);
+    return cv::dnn::blobFromImage(f);
+}
+
+// The min-area rectangle of a point set as four ordered corners, and its shorter side.
+std::array<cv::Point2f, 4> mini_box(const std::vector<cv::Point2f>& points, float& short_side) {
+    const cv::RotatedRect rect = cv::minAreaRect(points);
+    std::array<cv::Point2f, 4> corners;
+    rect.points(corners.data());
+    std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    auto [tl, bl] = corners[0].y <= corners[1].y ? std::pair(corners[0], corners[1]) : std::pair(corners[1], corners[0]);
+    auto [tr, br] = corners[2].y <= corners[3].y ? std::pair(corners[2], corners[3]) : std::pair(corners[3], corners[2]);
+    short_side = std::min(rect.size.width, rect.size.height);
+    return {tl, tr, br, bl};
+}
+
+// Mean probability inside the box: how sure the detector is about the whole box.
+double box_score(const cv::Mat& prob, const std::array<cv::Point2f, 4>& box) {
+    float xmin = box[0].x, xmax = box[0].x, ymin = box[0].y, ymax = box[0].y;
+    for (const auto& p : box) {
+        xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x);
+        ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+    }
+    const int x0 = std::clamp(static_cast<int>(std::floor(xmin)), 0, prob.cols - 1);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(xmax)), 0, prob.cols - 1);
+    const int y0 = std::clamp(static_cast<int>(std::floor(ymin)), 0, prob.rows - 1);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(ymax)), 0, prob.rows - 1);
+    cv::Mat mask = cv::Mat::zeros(y1 - y0 + 1, x1 - x0 + 1, CV_8U);
+    std::vector<cv::Point> shifted;
+    for (const auto& p : box) shifted.emplace_back(static_cast<int>(p.x) - x0, static_cast<int>(p.y) - y0);
+    cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{shifted}, cv::Scalar(1));
+    return cv::mean(prob(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)), mask)[0];
+}
+
+// Grows the box by area * ratio / perimeter on every side, with rounded corners.
+std::vector<cv::Point2f> unclip(const std::array<cv::Point2f, 4>& box, double ratio) {
+    std::vector<cv::Point2f> contour(box.begin(), box.end());
+    const double area = std::abs(cv::contourArea(contour));
+    const double length = cv::arcLength(contour, true);
+    if (length <= 0) return {};
+    ClipperLib::Path path;
+    for (const auto& p : box) path.emplace_back(static_cast<ClipperLib::cInt>(p.x), static_cast<ClipperLib::cInt>(p.y));
+    ClipperLib::ClipperOffset offset;
+    offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths grown;
+    offset.Execute(grown, area * ratio / length);
+    std::vector<cv::Point2f> out;
+    if (!grown.empty()) {
+        for (const auto& p : grown.front()) out.emplace_back(static_cast<float>(p.X), static_cast<float>(p.Y));
+    }
+    return out;
+}
+
+std::vector<Polygon> boxes_from_map(const cv::Mat& prob, const cv::Size& frame, const DetectorSettings& s) {
+    cv::Mat bitmap = prob > s.db_thresh;
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(bitmap, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    const float sx = float(frame.width) / prob.cols, sy = float(frame.height) / prob.rows;
+    std::vector<Polygon> out;
+    const int count = std::min<int>(static_cast<int>(contours.size()), kMaxCandidates);
+    for (int i = 0; i < count; ++i) {
+        std::vector<cv::Point2f> points(contours[i].begin(), contours[i].end());
+        if (points.size() < 3) continue;
+        float side = 0;
+        const auto box = mini_box(points, side);
+        if (side < kMinSide || box_score(prob, box) < s.box_thresh) continue;
+        const auto grown = unclip(box, s.unclip_ratio);
+        if (grown.size() < 3) continue;
+        const auto final_box = mini_box(grown, side);
+        if (side < kMinSide + 2) continue;
+        Polygon poly;
+        for (const auto& p : final_box) {
+            poly.push_back({std::clamp(std::round(p.x * sx), 0.0f, float(frame.width)),
+                            std::clamp(std::round(p.y * sy), 0.0f, float(frame.height))});
+        }
+        out.push_back(std::move(poly));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Polygon& a, const Polygon& b) {
+        // Reading order; boxes of one line whose tops differ by a few pixels stay left to right.
+        if (std::abs(a[0][1] - b[0][1]) >= 10) return a[0][1] < b[0][1];
+        return a[0][0] < b[0][0];
+    });
+    return out;
+}
+
+}  // namespace
+
+DbTextDetector::DbTextDetector(std::filesystem::path onnx_path) : path_(std::move(onnx_path)) {
+    // Reading once here makes a missing or corrupt file fail at build time, not per frame.
+    cv::dnn::Net probe = cv::dnn::readNetFromONNX(path_.string());
+    if (probe.empty()) throw std::runtime_error("cannot read text detection model " + path_.string());
+}
+
+cv::dnn::Net& DbTextDetector::net_for(const cv::Size& input_size) {
+    for (auto it = nets_.begin(); it != nets_.end(); ++it) {
+        if (it->first == input_size) {
+            nets_.splice(nets_.begin(), nets_, it);
+            return nets_.front().second;
+        }
+    }
+    if (nets_.size() >= kMaxNets) nets_.pop_back();
+    nets_.emplace_front(input_size, cv::dnn::readNetFromONNX(path_.string()));
+    return nets_.front().second;
+}
+
+std::vector<Polygon> DbTextDetector::detect(const cv::Mat& bgr, const DetectorSettings& settings) {
+    if (bgr.empty()) return {};
+    const cv::Size input = detector_input_size(bgr.size(), settings.limit_side_len);
+    cv::dnn::Net& net = net_for(input);
+    net.setInput(make_blob(bgr, input));
+    cv::Mat out = net.forward();
+    // 1 x 1 x H x W probability map.
+    cv::Mat prob(out.size[2], out.size[3], CV_32F, out.ptr<float>());
+    return boxes_from_map(prob.clone(), bgr.size(), settings);
+}
+
+}  // namespace qvo

@@ -1,0 +1,40 @@
+#pragma once
+// The DB text detector (ONNX) on OpenCV's dnn module, with its post-processing: probability
+// map, contours, box score, polygon expansion and boxes mapped back to the frame.
+
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <utility>
+
+#include <opencv2/dnn.hpp>
+
+#include "ocr/ocr_backend.h"
+
+namespace qvo {
+
+struct DetectorSettings {
+    int limit_side_len = 960;
+    double db_thresh = 0.3;
+    double box_thresh = 0.6;
+    double unclip_ratio = 1.5;
+};
+
+class DbTextDetector {
+public:
+    // Throws when the model cannot be read.
+    explicit DbTextDetector(std::filesystem::path onnx_path);
+
+    // Four-point boxes in frame coordinates, top to bottom, then left to right.
+    std::vector<Polygon> detect(const cv::Mat& bgr, const DetectorSettings& settings);
+
+private:
+    cv::dnn::Net& net_for(const cv::Size& input_size);
+
+    std::filesystem::path path_;
+    // A Net that has seen one input size returns garbage for another, so each size gets its
+    // own; a game window keeps its size, so a few are plenty.
+    std::list<std::pair<cv::Size, cv::dnn::Net>> nets_;
+};
+
+}  // namespace qvo

@@ -1,0 +1,115 @@
+#include "ocr/hybrid_ocr_backend.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include <opencv2/imgproc.hpp>
+
+#include "log/crash_hooks.h"
+
+namespace qvo {
+
+namespace {
+
+constexpr int kRecognitionThreads = 2;
+
+const std::map<std::string, std::string>& latin_data_names() {
+    static const std::map<std::string, std::string> names{
+        {"af", "afr"}, {"az", "aze"}, {"bs", "bos"}, {"cs", "ces"}, {"cy", "cym"}, {"da", "dan"}, {"de", "deu"},
+        {"en", "eng"}, {"es", "spa"}, {"et", "est"}, {"fi", "fin"}, {"fr", "fra"}, {"ga", "gle"}, {"hr", "hrv"},
+        {"hu", "hun"}, {"id", "ind"}, {"is", "isl"}, {"it", "ita"}, {"ku", "kmr"}, {"lt", "lit"}, {"lv", "lav"},
+        {"ms", "msa"}, {"mt", "mlt"}, {"nl", "nld"}, {"no", "nor"}, {"pl", "pol"}, {"pt", "por"}, {"ro", "ron"},
+        {"sv", "swe"}, {"tr", "tur"}, {"vi", "vie"}};
+    return names;
+}
+
+void recognize_range(TesseractRecognizer& recognizer, const cv::Mat& frame, const std::vector<Polygon>& polygons,
+                     std::size_t first, std::size_t step, OcrPage& page) {
+    const cv::Rect bounds(0, 0, frame.cols, frame.rows);
+    for (std::size_t i = first; i < polygons.size(); i += step) {
+        std::vector<cv::Point2f> points;
+        for (const auto& p : polygons[i]) points.emplace_back(p[0], p[1]);
+        const cv::Rect rect = cv::boundingRect(points) & bounds;
+        if (rect.area() <= 0) continue;
+        const RecognizedLine line = recognizer.recognize(frame(rect));
+        page.texts[i] = line.text;
+        page.scores[i] = line.confidence;
+    }
+}
+
+}  // namespace
+
+std::string tesseract_language(const std::string& ocr_lang, const std::string& source_lang,
+                               const std::filesystem::path& rec_model_dir) {
+    if (ocr_lang == "korean") return "kor";
+    if (ocr_lang == "japan") return "jpn";
+    if (ocr_lang == "cyrillic") return "rus";
+    if (ocr_lang == "thai") return "tha";
+    if (ocr_lang == "ch") return source_lang == "zh-tw" ? "chi_tra" : "chi_sim";
+    const auto own = latin_data_names().find(source_lang);
+    if (own != latin_data_names().end() && std::filesystem::exists(rec_model_dir / (own->second + ".traineddata"))) {
+        return own->second;
+    }
+    return "eng";
+}
+
+std::filesystem::path detection_model_file(const std::filesystem::path& det_model_dir) {
+    for (const char* name : {"inference.onnx", "model.onnx"}) {
+        if (std::filesystem::exists(det_model_dir / name)) return det_model_dir / name;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(det_model_dir, ec)) {
+        if (entry.path().extension() == ".onnx") return entry.path();
+    }
+    throw std::runtime_error("No ONNX text detection model in " + det_model_dir.string());
+}
+
+HybridOcrBackend::HybridOcrBackend(const OcrBackendParams& params)
+    : settings_{params.det_limit_side_len, params.det_db_thresh, params.det_db_box_thresh, params.det_db_unclip_ratio},
+      detector_(detection_model_file(params.det_model_dir)) {
+    const std::string language = tesseract_language(params.ocr_lang, params.source_lang, params.rec_model_dir);
+    if (!std::filesystem::exists(params.rec_model_dir / (language + ".traineddata"))) {
+        throw std::runtime_error("Recognition data " + language + ".traineddata is missing in " +
+                                 params.rec_model_dir.string());
+    }
+    for (int i = 0; i < kRecognitionThreads; ++i) {
+        recognizers_.push_back(std::make_unique<TesseractRecognizer>(params.rec_model_dir, language));
+    }
+}
+
+std::vector<OcrPage> HybridOcrBackend::predict(const cv::Mat& bgr) {
+    OcrPage page;
+    page.polygons = detector_.detect(bgr, settings_);
+    page.texts.resize(page.polygons.size());
+    page.scores.resize(page.polygons.size(), 0.0);
+    const std::size_t workers = std::min<std::size_t>(recognizers_.size(), std::max<std::size_t>(1, page.polygons.size()));
+    std::vector<std::thread> helpers;
+    std::exception_ptr helper_error;
+    for (std::size_t w = 1; w < workers; ++w) {
+        helpers.push_back(named_thread("ocr recogniser", [&, w] {
+            try {
+                recognize_range(*recognizers_[w], bgr, page.polygons, w, workers, page);
+            } catch (...) {
+                helper_error = std::current_exception();
+            }
+        }));
+    }
+    std::exception_ptr own_error;
+    try {
+        recognize_range(*recognizers_[0], bgr, page.polygons, 0, workers, page);
+    } catch (...) {
+        own_error = std::current_exception();
+    }
+    for (auto& t : helpers) t.join();
+    if (own_error) std::rethrow_exception(own_error);
+    if (helper_error) std::rethrow_exception(helper_error);
+    return {std::move(page)};
+}
+
+OcrBackendFactory hybrid_backend_factory() {
+    return [](const OcrBackendParams& params) { return std::make_unique<HybridOcrBackend>(params); };
+}
+
+}  // namespace qvo

@@ -1,0 +1,39 @@
+#pragma once
+// Detector on OpenCV, recogniser on Tesseract, lines recognised on two threads.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ocr/db_text_detector.h"
+#include "ocr/ocr_backend.h"
+#include "ocr/tesseract_recognizer.h"
+
+namespace qvo {
+
+class HybridOcrBackend final : public OcrBackend {
+public:
+    // Throws when a model folder lacks its files.
+    explicit HybridOcrBackend(const OcrBackendParams& params);
+
+    std::vector<OcrPage> predict(const cv::Mat& bgr) override;
+    std::string device_name() const override { return "CPU"; }
+
+private:
+    DetectorSettings settings_;
+    DbTextDetector detector_;
+    std::vector<std::unique_ptr<TesseractRecognizer>> recognizers_;  // one per worker thread
+};
+
+// The Tesseract language data for an OCR language: korean -> kor, japan -> jpn,
+// cyrillic -> rus, thai -> tha, ch -> chi_sim (chi_tra for zh-tw), and for the Latin
+// recogniser the source language's own data when the folder has it, else eng.
+std::string tesseract_language(const std::string& ocr_lang, const std::string& source_lang,
+                               const std::filesystem::path& rec_model_dir);
+
+// The ONNX file of a detection folder.
+std::filesystem::path detection_model_file(const std::filesystem::path& det_model_dir);
+
+OcrBackendFactory hybrid_backend_factory();
+
+}  // namespace qvo
