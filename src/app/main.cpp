@@ -25,6 +25,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    qvo::ensure_openmp_thread_limit(argv);
     qvo::start_foundation();
     QApplication app(argc, argv);
 

@@ -14,35 +14,71 @@ constexpr int kMinLineHeight = 32;
 constexpr int kTargetSmallLineHeight = 48;
 constexpr int kPadding = 8;
 
-int median_of(const cv::Mat& grey) {
+// Lines read with less confidence are tried again with the glyph fill isolated.
+constexpr double kRetryBelow = 0.8;
+
+// The grey value below which `fraction` of the pixels lie.
+int percentile_of(const cv::Mat& grey, double fraction) {
     int histogram[256] = {};
     for (int y = 0; y < grey.rows; ++y) {
         const auto* row = grey.ptr<uchar>(y);
         for (int x = 0; x < grey.cols; ++x) ++histogram[row[x]];
     }
-    const int half = static_cast<int>(grey.total() / 2);
-    int seen = 0;
+    const auto limit = static_cast<std::size_t>(grey.total() * fraction);
+    std::size_t seen = 0;
     for (int v = 0; v < 256; ++v) {
-        seen += histogram[v];
-        if (seen > half) return v;
+        seen += static_cast<std::size_t>(histogram[v]);
+        if (seen > limit) return v;
     }
     return 255;
+}
+
+int median_of(const cv::Mat& grey) { return percentile_of(grey, 0.5); }
+
+cv::Mat to_grey(const cv::Mat& bgr) {
+    cv::Mat grey;
+    if (bgr.channels() == 3) cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    else grey = bgr.clone();
+    return grey;
+}
+
+cv::Mat enlarge_small(const cv::Mat& grey) {
+    if (grey.rows <= 0 || grey.rows >= kMinLineHeight) return grey;
+    cv::Mat out;
+    const double scale = double(kTargetSmallLineHeight) / grey.rows;
+    cv::resize(grey, out, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    return out;
+}
+
+// Outlined labels (light fill, dark outline, busy background) confuse the plain reading:
+// keep only the pixels far beyond the background on one side, as black text on white.
+cv::Mat isolate_fill(const cv::Mat& bgr_line, bool bright_fill) {
+    const cv::Mat grey = to_grey(bgr_line);
+    const int background = median_of(grey);
+    const int extreme = percentile_of(grey, bright_fill ? 0.97 : 0.03);
+    const int threshold = (background + extreme) / 2;
+    cv::Mat fill = bright_fill ? (grey > threshold) : (grey < threshold);
+    cv::Mat page;
+    cv::bitwise_not(fill, page);
+    page = enlarge_small(page);
+    cv::copyMakeBorder(page, page, kPadding, kPadding, kPadding, kPadding, cv::BORDER_CONSTANT, cv::Scalar(255));
+    return page;
 }
 
 }  // namespace
 
 cv::Mat prepare_line_crop(const cv::Mat& bgr_line) {
-    cv::Mat grey;
-    if (bgr_line.channels() == 3) cv::cvtColor(bgr_line, grey, cv::COLOR_BGR2GRAY);
-    else grey = bgr_line.clone();
+    cv::Mat grey = to_grey(bgr_line);
     // Tesseract expects dark text on a light page; game text is mostly the opposite.
-    if (median_of(grey) < 128) cv::bitwise_not(grey, grey);
-    if (grey.rows > 0 && grey.rows < kMinLineHeight) {
-        const double scale = double(kTargetSmallLineHeight) / grey.rows;
-        cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    int background = median_of(grey);
+    if (background < 128) {
+        cv::bitwise_not(grey, grey);
+        background = 255 - background;
     }
-    // A margin of background keeps glyphs at the crop's edge from being cut.
-    cv::copyMakeBorder(grey, grey, kPadding, kPadding, kPadding, kPadding, cv::BORDER_REPLICATE);
+    grey = enlarge_small(grey);
+    // A margin of plain background: glyphs touching the crop's edge would otherwise be read
+    // cut off (a replicated edge turns a final full stop into a dash).
+    cv::copyMakeBorder(grey, grey, kPadding, kPadding, kPadding, kPadding, cv::BORDER_CONSTANT, cv::Scalar(background));
     return grey;
 }
 
@@ -62,7 +98,16 @@ TesseractRecognizer::~TesseractRecognizer() {
 
 RecognizedLine TesseractRecognizer::recognize(const cv::Mat& bgr_line) {
     if (bgr_line.empty()) return {};
-    const cv::Mat grey = prepare_line_crop(bgr_line);
+    RecognizedLine best = read(prepare_line_crop(bgr_line));
+    if (best.confidence >= kRetryBelow) return best;
+    for (const bool bright : {true, false}) {
+        RecognizedLine retry = read(isolate_fill(bgr_line, bright));
+        if (retry.confidence > best.confidence) best = std::move(retry);
+    }
+    return best;
+}
+
+RecognizedLine TesseractRecognizer::read(const cv::Mat& grey) {
     api_->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step));
     std::unique_ptr<char[]> text(api_->GetUTF8Text());
     RecognizedLine line;

@@ -30,6 +30,8 @@ public:
     RecognizedLine recognize(const cv::Mat& bgr_line);
 
 private:
+    RecognizedLine read(const cv::Mat& grey_page);
+
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 

@@ -1,0 +1,67 @@
+// OCR of whole frames and crops with the real models, grouping on many items, and layout
+// fingerprints. Run from the build folder after scripts/setup.sh prepared the models.
+
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include "core/config.h"
+#include "core/defaults.h"
+#include "frame_fixtures.h"
+#include "ocr/grouping.h"
+#include "ocr/layout_features.h"
+#include "ocr/ocr_engine.h"
+
+namespace {
+
+qvo::Config& bench_config() {
+    static qvo::Config cfg(qvo::DEFAULTS());
+    return cfg;
+}
+
+qvo::OcrEngine& engine() {
+    static qvo::OcrEngine instance("gpu", bench_config(), {}, QVO_PROGRAM_DIR);
+    return instance;
+}
+
+void BM_ocr_frame_1080p(benchmark::State& state) {
+    const auto frame = qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, 1);
+    engine().extract_ocr_items(frame.bgr, 0.6);  // build outside the timing
+    for (auto _ : state) benchmark::DoNotOptimize(engine().extract_ocr_items(frame.bgr, 0.6));
+}
+BENCHMARK(BM_ocr_frame_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ocr_crop_800x200(benchmark::State& state) {
+    const auto crop = qvo::fixtures::render_dialogue_crop(qvo::fixtures::Script::English, 1);
+    engine().extract_ocr_items(crop.bgr, 0.6);
+    for (auto _ : state) benchmark::DoNotOptimize(engine().extract_ocr_items(crop.bgr, 0.6));
+}
+BENCHMARK(BM_ocr_crop_800x200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// A screen full of short labels and dialogue lines, as the parameter search sees it.
+std::vector<qvo::OcrItem> many_items(int count) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> x(0, 1600), y(90, 1000), w(40, 400), words(1, 9);
+    std::vector<qvo::OcrItem> items;
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        for (int k = words(rng); k > 0; --k) text += (text.empty() ? "" : " ") + std::string("word");
+        const int x1 = x(rng), y1 = y(rng);
+        items.push_back(qvo::make_ocr_item(i + 1, text, 0.9, {x1, y1, x1 + w(rng), y1 + 24}));
+    }
+    return items;
+}
+
+void BM_make_blocks_100_items(benchmark::State& state) {
+    const auto items = many_items(100);
+    for (auto _ : state) benchmark::DoNotOptimize(qvo::make_blocks(items, 1080, bench_config(), 1, 1920));
+}
+BENCHMARK(BM_make_blocks_100_items)->Unit(benchmark::kMicrosecond);
+
+void BM_extract_layout_features(benchmark::State& state) {
+    const auto items = many_items(100);
+    for (auto _ : state) benchmark::DoNotOptimize(qvo::extract_layout_features(items, 1080, 1920));
+}
+BENCHMARK(BM_extract_layout_features)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The real engine (detector + recogniser with the prepared model folders) on rendered game
+// screens: which lines it finds and how well it reads them.
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include <QRegularExpression>
+#include <QString>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/defaults.h"
+#include "frame_fixtures.h"
+#include "ocr/ocr_engine.h"
+
+namespace qvo {
+namespace {
+
+using fixtures::Script;
+
+const char* source_lang(Script s) {
+    switch (s) {
+        case Script::English: return "en";
+        case Script::Japanese: return "ja";
+        case Script::Korean: return "ko";
+        case Script::SimplifiedChinese: return "zh";
+    }
+    return "en";
+}
+
+double max_cer(Script s) { return s == Script::English ? 0.02 : 0.12; }
+
+int intersection_area(const OcrItem& item, const fixtures::TextLine& line) {
+    const int w = std::min(item.x2, line.x2) - std::max(item.x1, line.x1);
+    const int h = std::min(item.y2, line.y2) - std::max(item.y1, line.y1);
+    return (w > 0 && h > 0) ? w * h : 0;
+}
+
+// The text read for one drawn line: every item lying mostly on it, left to right (the
+// detector may split a line in two).
+std::string text_read_for(const fixtures::TextLine& line, const std::vector<OcrItem>& all, std::vector<bool>& claimed) {
+    std::vector<std::size_t> parts;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const int area = all[i].w() * all[i].h();
+        if (area > 0 && intersection_area(all[i], line) * 2 >= area) parts.push_back(i);
+    }
+    std::sort(parts.begin(), parts.end(), [&](std::size_t a, std::size_t b) { return all[a].x1 < all[b].x1; });
+    std::string text;
+    for (auto i : parts) {
+        claimed[i] = true;
+        text += (text.empty() ? "" : " ") + all[i].text;
+    }
+    return text;
+}
+
+// Characters the error rate counts: NFKC form, white space removed.
+double reference_length(const std::string& text) {
+    QString s = QString::fromStdString(text).normalized(QString::NormalizationForm_KC);
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return static_cast<double>(s.toUcs4().size());
+}
+
+class OcrAccuracy : public ::testing::TestWithParam<Script> {
+protected:
+    Config cfg{DEFAULTS()};
+};
+
+TEST_P(OcrAccuracy, ReadsGameScreens) {
+    const Script script = GetParam();
+    cfg.set("source_lang", source_lang(script));
+    OcrEngine engine("gpu", cfg, {}, QVO_PROGRAM_DIR);
+    double errors = 0, reference = 0;
+    for (unsigned seed : {1u, 2u}) {
+        const auto frame = fixtures::render_game_frame(script, seed);
+        const auto items = engine.extract_ocr_items(frame.bgr, cfg.get_double("min_score", 0.6));
+        std::vector<bool> claimed(items.size(), false);
+        for (const auto& line : frame.lines) {
+            const std::string read = text_read_for(line, items, claimed);
+            if (line.role == "dialogue") {
+                EXPECT_FALSE(read.empty()) << "dialogue line not found: " << line.text;
+            }
+            const double cer = fixtures::character_error_rate(line.text, read);
+            const double ref_len = reference_length(line.text);
+            errors += cer * ref_len;
+            reference += ref_len;
+            if (cer > 0) std::cout << "  [" << line.role << "] '" << line.text << "' read as '" << read << "'\n";
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!claimed[i]) std::cout << "  extra line: '" << items[i].text << "'\n";
+        }
+    }
+    const double cer = errors / reference;
+    std::cout << fixtures::script_name(script) << " frame CER: " << cer << "\n";
+    RecordProperty("cer", std::to_string(cer));
+    EXPECT_LE(cer, max_cer(script));
+}
+
+TEST_P(OcrAccuracy, InventsNothingOnPlainBackgrounds) {
+    cfg.set("source_lang", source_lang(GetParam()));
+    OcrEngine engine("gpu", cfg, {}, QVO_PROGRAM_DIR);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const auto items = engine.extract_ocr_items(fixtures::render_plain_background(seed), 0.6);
+        for (const auto& it : items) ADD_FAILURE() << "invented: '" << it.text << "' at " << it.x1 << "," << it.y1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, OcrAccuracy, ::testing::ValuesIn(fixtures::kAllScripts),
+                         [](const auto& info) { return std::string(fixtures::script_name(info.param)); });
+
+TEST(OcrModels, CorruptDetectorModelGivesNoItemsAndALogLine) {
+    // A copy of the program folder whose detector file is garbage.
+    namespace fs = std::filesystem;
+    const fs::path program = fs::temp_directory_path() / ("qvo-corrupt-" + std::to_string(::getpid()));
+    fs::create_directories(program / "models");
+    fs::copy(fs::path(QVO_PROGRAM_DIR) / "models", program / "models", fs::copy_options::recursive);
+    std::ofstream(program / "models/PP-OCRv5_mobile_det/inference.onnx", std::ios::trunc) << "not a model";
+    Config cfg(DEFAULTS());
+    OcrEngine engine("gpu", cfg, {}, program);
+    EXPECT_TRUE(engine.extract_ocr_items(cv::Mat(300, 300, CV_8UC3, cv::Scalar(0, 0, 0)), 0.6).empty());
+    EXPECT_TRUE(engine.extract_ocr_items(cv::Mat(300, 300, CV_8UC3, cv::Scalar(0, 0, 0)), 0.6).empty());
+    EXPECT_EQ(engine.build_count(), 2) << "a failed build is tried again at the next extraction";
+    fs::remove_all(program);
+}
+
+}  // namespace
+}  // namespace qvo
