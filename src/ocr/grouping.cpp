@@ -125,20 +125,28 @@ const OcrItem* find_by_position(const std::vector<OcrItem>& lines, const std::un
 
 void chain_paragraphs(const std::vector<OcrItem>& lines, const GroupingParams& params,
                       std::unordered_set<int>& used, ItemGroups& groups) {
-    for (const auto& seed : lines) {
-        if (used.count(seed.id)) continue;
-        used.insert(seed.id);
-        std::vector<OcrItem> group{seed};
-        const OcrItem* last = &seed;
-        for (const auto& candidate : lines) {
-            if (used.count(candidate.id) || candidate.y1 <= last->y1) continue;
+    // Quadratic in the number of lines and run thousands of times by the parameter search:
+    // track use by position rather than by id lookups.
+    std::vector<char> taken(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) taken[i] = used.count(lines[i].id) ? 1 : 0;
+    for (std::size_t s = 0; s < lines.size(); ++s) {
+        if (taken[s]) continue;
+        taken[s] = 1;
+        std::vector<OcrItem> group{lines[s]};
+        const OcrItem* last = &lines[s];
+        for (std::size_t c = 0; c < lines.size(); ++c) {
+            const OcrItem& candidate = lines[c];
+            if (taken[c] || candidate.y1 <= last->y1) continue;
             if (calculate_merge_score(*last, candidate, params) >= params.merge_score_threshold) {
-                used.insert(candidate.id);
+                taken[c] = 1;
                 group.push_back(candidate);
                 last = &candidate;
             }
         }
         groups.push_back(std::move(group));
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (taken[i]) used.insert(lines[i].id);
     }
 }
 

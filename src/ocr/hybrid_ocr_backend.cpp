@@ -8,6 +8,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "log/crash_hooks.h"
+#include "log/log_utils.h"
+
+// From libgomp, which Debian's Tesseract brings in.
+extern "C" int omp_get_thread_limit(void);
 
 namespace qvo {
 
@@ -76,6 +80,14 @@ HybridOcrBackend::HybridOcrBackend(const OcrBackendParams& params)
     }
     for (int i = 0; i < kRecognitionThreads; ++i) {
         recognizers_.push_back(std::make_unique<TesseractRecognizer>(params.rec_model_dir, language));
+    }
+    // Parallelism comes from our recogniser threads; OpenMP inside Tesseract only competes.
+    const int omp_limit = omp_get_thread_limit();
+    if (omp_limit == 1) {
+        ocr_log().info("Tesseract {} with {} recogniser threads, OpenMP thread limit 1", language, kRecognitionThreads);
+    } else {
+        ocr_log().warn("OpenMP thread limit is {}, not 1: OCR may be many times slower (set OMP_THREAD_LIMIT=1)",
+                       omp_limit);
     }
 }
 
