@@ -114,7 +114,8 @@ std::vector<Polygon> boxes_from_map(const cv::Mat& prob, const cv::Size& frame, 
 
 }  // namespace
 
-DbTextDetector::DbTextDetector(std::filesystem::path onnx_path) : path_(std::move(onnx_path)) {
+DbTextDetector::DbTextDetector(std::filesystem::path onnx_path, bool use_cuda)
+    : path_(std::move(onnx_path)), use_cuda_(use_cuda) {
     // Reading once here makes a missing or corrupt file fail at build time, not per frame.
     cv::dnn::Net probe = cv::dnn::readNetFromONNX(path_.string());
     if (probe.empty()) throw std::runtime_error("cannot read text detection model " + path_.string());
@@ -128,7 +129,12 @@ cv::dnn::Net& DbTextDetector::net_for(const cv::Size& input_size) {
         }
     }
     if (nets_.size() >= kMaxNets) nets_.pop_back();
-    nets_.emplace_front(input_size, cv::dnn::readNetFromONNX(path_.string()));
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(path_.string());
+    if (use_cuda_) {
+        net.setPreferableBackend(cv::dnn::DNN_BACKEND_CUDA);
+        net.setPreferableTarget(cv::dnn::DNN_TARGET_CUDA);
+    }
+    nets_.emplace_front(input_size, std::move(net));
     return nets_.front().second;
 }
 

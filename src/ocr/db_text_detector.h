@@ -22,8 +22,8 @@ struct DetectorSettings {
 
 class DbTextDetector {
 public:
-    // Throws when the model cannot be read.
-    explicit DbTextDetector(std::filesystem::path onnx_path);
+    // Throws when the model cannot be read. `use_cuda` runs the network on a CUDA device.
+    explicit DbTextDetector(std::filesystem::path onnx_path, bool use_cuda = false);
 
     // Four-point boxes in frame coordinates, top to bottom, then left to right.
     std::vector<Polygon> detect(const cv::Mat& bgr, const DetectorSettings& settings);
@@ -32,6 +32,7 @@ private:
     cv::dnn::Net& net_for(const cv::Size& input_size);
 
     std::filesystem::path path_;
+    bool use_cuda_ = false;
     // A Net that has seen one input size returns garbage for another, so each size gets its
     // own; a game window keeps its size, so a few are plenty.
     std::list<std::pair<cv::Size, cv::dnn::Net>> nets_;

@@ -17,9 +17,10 @@ public:
     explicit HybridOcrBackend(const OcrBackendParams& params);
 
     std::vector<OcrPage> predict(const cv::Mat& bgr) override;
-    std::string device_name() const override { return "CPU"; }
+    std::string device_name() const override { return use_cuda_ ? "GPU" : "CPU"; }
 
 private:
+    bool use_cuda_;
     DetectorSettings settings_;
     DbTextDetector detector_;
     std::vector<std::unique_ptr<TesseractRecognizer>> recognizers_;  // one per worker thread
