@@ -81,7 +81,7 @@ std::vector<cv::Point2f> unclip(const std::array<cv::Point2f, 4>& box, double ra
 }
 
 std::vector<Polygon> boxes_from_map(const cv::Mat& prob, const cv::Size& frame, const DetectorSettings& s) {
-    cv::Mat bitmap = prob > s.db_thresh;
+    cv::Mat bitmap = prob > s.det_db_thresh;
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(bitmap, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
     const float sx = float(frame.width) / prob.cols, sy = float(frame.height) / prob.rows;
@@ -92,8 +92,8 @@ std::vector<Polygon> boxes_from_map(const cv::Mat& prob, const cv::Size& frame, 
         if (points.size() < 3) continue;
         float side = 0;
         const auto box = mini_box(points, side);
-        if (side < kMinSide || box_score(prob, box) < s.box_thresh) continue;
-        const auto grown = unclip(box, s.unclip_ratio);
+        if (side < kMinSide || box_score(prob, box) < s.det_db_box_thresh) continue;
+        const auto grown = unclip(box, s.det_db_unclip_ratio);
         if (grown.size() < 3) continue;
         const auto final_box = mini_box(grown, side);
         if (side < kMinSide + 2) continue;
@@ -140,7 +140,7 @@ cv::dnn::Net& DbTextDetector::net_for(const cv::Size& input_size) {
 
 std::vector<Polygon> DbTextDetector::detect(const cv::Mat& bgr, const DetectorSettings& settings) {
     if (bgr.empty()) return {};
-    const cv::Size input = detector_input_size(bgr.size(), settings.limit_side_len);
+    const cv::Size input = detector_input_size(bgr.size(), settings.det_limit_side_len);
     cv::dnn::Net& net = net_for(input);
     net.setInput(make_blob(bgr, input));
     cv::Mat out = net.forward();

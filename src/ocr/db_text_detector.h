@@ -13,13 +13,6 @@
 
 namespace qvo {
 
-struct DetectorSettings {
-    int limit_side_len = 960;
-    double db_thresh = 0.3;
-    double box_thresh = 0.6;
-    double unclip_ratio = 1.5;
-};
-
 class DbTextDetector {
 public:
     // Throws when the model cannot be read. `use_cuda` runs the network on a CUDA device.

@@ -72,7 +72,7 @@ std::filesystem::path detection_model_file(const std::filesystem::path& det_mode
 
 HybridOcrBackend::HybridOcrBackend(const OcrBackendParams& params)
     : use_cuda_(params.device == "gpu"),
-      settings_{params.det_limit_side_len, params.det_db_thresh, params.det_db_box_thresh, params.det_db_unclip_ratio},
+      settings_(params.detector),
       detector_(detection_model_file(params.det_model_dir), use_cuda_) {
     const std::string language = tesseract_language(params.ocr_lang, params.source_lang, params.rec_model_dir);
     if (!std::filesystem::exists(params.rec_model_dir / (language + ".traineddata"))) {

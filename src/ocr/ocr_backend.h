@@ -22,6 +22,15 @@ struct OcrPage {
     std::vector<double> scores;  // 0..1
 };
 
+// The detector's knobs, named as in the configuration.
+struct DetectorSettings {
+    int det_limit_side_len = 960;
+    double det_db_thresh = 0.3;
+    double det_db_box_thresh = 0.6;
+    double det_db_unclip_ratio = 1.5;
+    bool operator==(const DetectorSettings&) const = default;
+};
+
 struct OcrBackendParams {
     std::string device;  // "gpu" or "cpu": what the backend should run on
     std::string det_model_name;
@@ -30,10 +39,7 @@ struct OcrBackendParams {
     std::filesystem::path rec_model_dir;
     std::string ocr_lang;     // "en", "ch", "korean", "japan", "cyrillic", "thai"
     std::string source_lang;  // picks the script variant and the Latin language's own data
-    int det_limit_side_len = 960;
-    double det_db_thresh = 0.3;
-    double det_db_box_thresh = 0.6;
-    double det_db_unclip_ratio = 1.5;
+    DetectorSettings detector;
 };
 
 class OcrBackend {

@@ -76,9 +76,7 @@ bool OcrBuildPlan::operator==(const OcrBuildPlan& o) const {
     const auto& a = params;
     const auto& b = o.params;
     return a.device == b.device && a.det_model_dir == b.det_model_dir && a.rec_model_dir == b.rec_model_dir &&
-           a.source_lang == b.source_lang && a.det_limit_side_len == b.det_limit_side_len &&
-           a.det_db_thresh == b.det_db_thresh && a.det_db_box_thresh == b.det_db_box_thresh &&
-           a.det_db_unclip_ratio == b.det_db_unclip_ratio && configured_det_name == o.configured_det_name &&
+           a.source_lang == b.source_lang && a.detector == b.detector && configured_det_name == o.configured_det_name &&
            configured_rec_name == o.configured_rec_name;
 }
 
@@ -86,10 +84,10 @@ OcrBuildPlan plan_ocr_build(const Config& cfg, const std::string& device, const 
     OcrBuildPlan plan;
     auto& p = plan.params;
     p.device = device;
-    p.det_limit_side_len = static_cast<int>(cfg.get_int("det_limit_side_len", 960));
-    p.det_db_thresh = cfg.get_double("det_db_thresh", 0.3);
-    p.det_db_box_thresh = cfg.get_double("det_db_box_thresh", 0.6);
-    p.det_db_unclip_ratio = cfg.get_double("det_db_unclip_ratio", 1.5);
+    p.detector.det_limit_side_len = static_cast<int>(cfg.get_int("det_limit_side_len", 960));
+    p.detector.det_db_thresh = cfg.get_double("det_db_thresh", 0.3);
+    p.detector.det_db_box_thresh = cfg.get_double("det_db_box_thresh", 0.6);
+    p.detector.det_db_unclip_ratio = cfg.get_double("det_db_unclip_ratio", 1.5);
     p.source_lang = lower(cfg.get_string("source_lang", "en"));
     plan.configured_det_name = cfg.get_string("ocr_det_model_name", "PP-OCRv5_mobile_det");
     plan.configured_rec_name = cfg.get_string("ocr_rec_model_name", "PP-OCRv6_tiny_rec");
@@ -142,7 +140,8 @@ void OcrEngine::build_locked(const OcrBuildPlan& plan) {
     ocr_log().info(
         "Reinitializing OCR engine (DB text detector + Tesseract LSTM) with: det_limit_side_len={}, det_db_thresh={}, "
         "det_db_box_thresh={}, det_db_unclip_ratio={}",
-        p.det_limit_side_len, p.det_db_thresh, p.det_db_box_thresh, p.det_db_unclip_ratio);
+        p.detector.det_limit_side_len, p.detector.det_db_thresh, p.detector.det_db_box_thresh,
+        p.detector.det_db_unclip_ratio);
     reset_loaded(ocr_, loaded_, loaded_device_);
     ++build_count_;
     if (!std::filesystem::is_directory(p.det_model_dir)) {

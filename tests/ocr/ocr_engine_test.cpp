@@ -87,7 +87,7 @@ TEST_F(OcrEngineFixture, RebuildsOnlyWhenASettingThatShapesItChanges) {
     cfg.set("det_db_thresh", 0.35);
     engine.extract_ocr_items(frame, 0.6);
     EXPECT_EQ(engine.build_count(), 2);
-    EXPECT_DOUBLE_EQ(built.back().det_db_thresh, 0.35);
+    EXPECT_DOUBLE_EQ(built.back().detector.det_db_thresh, 0.35);
 
     cfg.set("source_lang", "ko");
     engine.extract_ocr_items(frame, 0.6);
