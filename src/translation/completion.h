@@ -1,0 +1,36 @@
+#pragma once
+// The one thing the translator needs from a language model: plain text completion. The
+// llama.cpp engine implements it; tests use scripted fakes, so every answer shape can be
+// exercised without a model.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvo {
+
+struct CompletionRequest {
+    std::string prompt;
+    int max_tokens = 256;
+    float temperature = 0.1f;
+    // Generation ends before the first of these; the text returned never contains one.
+    std::vector<std::string> stop;
+};
+
+class CompletionModel {
+public:
+    virtual ~CompletionModel() = default;
+    // Throws std::runtime_error when the completion cannot be computed.
+    virtual std::string complete(const CompletionRequest& request) = 0;
+};
+
+// What a loader needs to create a model instance.
+struct ModelLoadParams {
+    std::string path;
+    int n_ctx = 2048;
+    int n_gpu_layers = -1;
+    bool flash_attn = true;
+    int n_threads = 0;  // 0: one per core
+};
+
+}  // namespace qvo

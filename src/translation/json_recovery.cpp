@@ -1,0 +1,171 @@
+#include "translation/json_recovery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace qvo {
+namespace {
+
+using Json = nlohmann::json;
+
+QString to_q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool is_translated_array(const Json& value, const std::vector<std::string>& keys) {
+    if (!value.is_array() || value.empty()) return false;
+    return std::any_of(value.begin(), value.end(), [&](const Json& element) {
+        return element.is_object() &&
+               std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return element.contains(k); });
+    });
+}
+
+std::size_t char_count(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool mentions_a_key(const std::string& candidate, const std::vector<std::string>& keys) {
+    const QString lowered = to_q(candidate).toLower();
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const std::string& k) { return lowered.contains(QString::fromStdString(k)); });
+}
+
+ArrayRecovery accepted(Json array, const char* mode, double confidence) {
+    return {std::move(array), std::string(mode), confidence, true};
+}
+
+// The string value of `"key": "..."` in an object slice; a backslash may escape anything but
+// a line feed. Empty optional when the key has no such value.
+std::optional<QString> string_member(const QString& slice, const std::string& key) {
+    const QRegularExpression re(QStringLiteral("\"%1\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\[^\\n])*)\"")
+                                    .arg(QRegularExpression::escape(QString::fromStdString(key))));
+    const QRegularExpressionMatch m = re.match(slice);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1);
+}
+
+}  // namespace
+
+std::vector<std::string> target_keys(std::string_view target_lang) {
+    return {"translated", "translated_text", "ko", to_q(target_lang).toLower().toStdString()};
+}
+
+std::optional<Json> parse_json(std::string_view text) {
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> decode_json_string(std::string_view content) {
+    std::string literal;
+    literal.reserve(content.size() + 2);
+    literal.append("\"").append(content).append("\"");
+    const std::optional<Json> value = parse_json(literal);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::string repair_json_escapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        if (text[i] != '\\') continue;
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const bool simple = next != '\0' && std::string_view("\"\\/bfnrt").find(next) != std::string_view::npos;
+        const bool unicode = next == 'u' && i + 5 < text.size() && is_hex(text[i + 2]) && is_hex(text[i + 3]) &&
+                             is_hex(text[i + 4]) && is_hex(text[i + 5]);
+        if (!simple && !unicode) out.push_back('\\');
+    }
+    return out;
+}
+
+std::vector<std::string> extract_candidate_arrays(std::string_view text) {
+    std::vector<std::string> candidates;
+    std::size_t pos = 0;
+    while ((pos = text.find('[', pos)) != std::string_view::npos) {
+        int depth = 1;
+        std::size_t i = pos + 1;
+        for (; i < text.size() && depth > 0; ++i) {
+            if (text[i] == '[') ++depth;
+            else if (text[i] == ']') --depth;
+        }
+        if (depth == 0) {
+            candidates.emplace_back(text.substr(pos, i - pos));
+            pos = i;
+        } else {
+            ++pos;  // unclosed: arrays nested inside it may still close
+        }
+    }
+    return candidates;
+}
+
+ArrayRecovery parse_repaired_json_candidates(std::string_view text, std::string_view target_lang) {
+    if (text.empty()) return {};
+    const std::vector<std::string> keys = target_keys(target_lang);
+    if (const auto whole = parse_json(text); whole && is_translated_array(*whole, keys))
+        return accepted(*whole, "direct_json", DIRECT_JSON_CONFIDENCE);
+
+    struct Candidate {
+        std::string text;
+        bool has_key;
+        std::size_t length;
+    };
+    std::vector<Candidate> candidates;
+    for (std::string& c : extract_candidate_arrays(text)) {
+        const bool has_key = mentions_a_key(c, keys);
+        const std::size_t length = char_count(c);
+        candidates.push_back({std::move(c), has_key, length});
+    }
+    // The prompt's own example often comes first in an answer; the slice that names a
+    // translation member, and then the longest, is the real output.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.has_key != b.has_key) return a.has_key;
+        return a.length > b.length;
+    });
+    for (const Candidate& c : candidates) {
+        if (const auto plain = parse_json(c.text); plain && is_translated_array(*plain, keys))
+            return accepted(*plain, "sliced_array", SLICED_ARRAY_CONFIDENCE);
+        if (const auto repaired = parse_json(repair_json_escapes(c.text)); repaired && is_translated_array(*repaired, keys))
+            return accepted(*repaired, "repaired_escaped_array", REPAIRED_ARRAY_CONFIDENCE);
+    }
+    return {};
+}
+
+std::vector<RecoveredObject> recover_translation_objects(std::string_view text, std::string_view target_lang) {
+    std::vector<RecoveredObject> objects;
+    if (text.empty()) return objects;
+    static const QRegularExpression flat_object(QStringLiteral("\\{[^{}]*\\}"));
+    static const QRegularExpression block_id(QStringLiteral("\"block_id\"\\s*:\\s*([0-9]+)"));
+    const std::vector<std::string> keys = target_keys(target_lang);
+
+    auto it = flat_object.globalMatch(to_q(text));
+    while (it.hasNext()) {
+        const QString slice = it.next().captured(0);
+        const QRegularExpressionMatch id_match = block_id.match(slice);
+        if (!id_match.hasMatch()) continue;
+        const std::string digits = id_match.captured(1).toStdString();
+        std::int64_t id = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+        if (ec != std::errc{} || end != digits.data() + digits.size()) continue;  // beyond any real id
+
+        std::optional<QString> value;
+        for (const std::string& key : keys)
+            if ((value = string_member(slice, key))) break;
+        if (!value) continue;
+
+        const std::string content = value->toStdString();
+        std::optional<std::string> decoded = decode_json_string(content);
+        if (!decoded) decoded = decode_json_string(repair_json_escapes(content));
+        const std::string translated = decoded ? *decoded : content;
+        objects.push_back({id, to_q(translated).trimmed().toStdString()});
+    }
+    return objects;
+}
+
+}  // namespace qvo

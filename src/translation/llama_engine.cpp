@@ -1,0 +1,211 @@
+#include "translation/llama_engine.h"
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <llama.h>
+
+namespace qvo {
+namespace {
+
+// The library reports why a load failed only through its log; keep this thread's error lines
+// so the exception can say it. Everything else the library prints is dropped.
+thread_local std::string library_errors;
+thread_local bool in_error = false;
+constexpr std::size_t MAX_ERROR_TEXT = 600;
+
+void quiet_log(ggml_log_level level, const char* text, void*) {
+    const bool continues = level == GGML_LOG_LEVEL_CONT && in_error;
+    in_error = level == GGML_LOG_LEVEL_ERROR || continues;
+    if (!in_error || !text || library_errors.size() > MAX_ERROR_TEXT) return;
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    if (!continues && !library_errors.empty()) library_errors += "; ";
+    library_errors += line;
+}
+
+void init_backend() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        llama_log_set(quiet_log, nullptr);
+        llama_backend_init();
+    });
+}
+
+std::runtime_error load_error(const std::string& what) {
+    return std::runtime_error(library_errors.empty() ? what : what + ": " + library_errors);
+}
+
+struct SamplerDeleter {
+    void operator()(llama_sampler* s) const { llama_sampler_free(s); }
+};
+using SamplerPtr = std::unique_ptr<llama_sampler, SamplerDeleter>;
+
+// Below this temperature sampling is greedy: 0.1 and 0 then give the same, reproducible text.
+constexpr float GREEDY_BELOW = 1e-3f;
+constexpr uint32_t SAMPLING_SEED = 1234;
+
+SamplerPtr make_sampler(float temperature) {
+    SamplerPtr chain(llama_sampler_chain_init(llama_sampler_chain_default_params()));
+    if (temperature < GREEDY_BELOW) {
+        llama_sampler_chain_add(chain.get(), llama_sampler_init_greedy());
+        return chain;
+    }
+    llama_sampler_chain_add(chain.get(), llama_sampler_init_top_k(40));
+    llama_sampler_chain_add(chain.get(), llama_sampler_init_top_p(0.95f, 1));
+    llama_sampler_chain_add(chain.get(), llama_sampler_init_min_p(0.05f, 1));
+    llama_sampler_chain_add(chain.get(), llama_sampler_init_temp(temperature));
+    llama_sampler_chain_add(chain.get(), llama_sampler_init_dist(SAMPLING_SEED));
+    return chain;
+}
+
+// Cuts `text` before the earliest stop sequence; true when one was found.
+bool cut_at_stop(std::string& text, const std::vector<std::string>& stop) {
+    std::size_t cut = std::string::npos;
+    for (const std::string& s : stop)
+        if (!s.empty()) cut = std::min(cut, text.find(s));
+    if (cut == std::string::npos) return false;
+    text.resize(cut);
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<LlamaEngine> LlamaEngine::load(const ModelLoadParams& params) {
+    init_backend();
+    library_errors.clear();
+    llama_model_params mp = llama_model_default_params();
+    mp.n_gpu_layers = params.n_gpu_layers;
+    llama_model* model = llama_model_load_from_file(params.path.c_str(), mp);
+    if (!model) throw load_error("failed to load model from " + params.path);
+
+    llama_context_params cp = llama_context_default_params();
+    cp.n_ctx = static_cast<uint32_t>(std::max(0, params.n_ctx));
+    const int threads = params.n_threads > 0 ? params.n_threads
+                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    cp.n_threads = threads;
+    cp.n_threads_batch = threads;
+    cp.flash_attn_type = params.flash_attn ? LLAMA_FLASH_ATTN_TYPE_ENABLED : LLAMA_FLASH_ATTN_TYPE_DISABLED;
+    // Prefix reuse trims the memory back to a position; a sliding-window cache may already
+    // have dropped the cells before it.
+    cp.swa_full = true;
+    cp.no_perf = true;
+    llama_context* ctx = llama_init_from_model(model, cp);
+    if (!ctx) {
+        llama_model_free(model);
+        throw load_error("failed to create the model context");
+    }
+    return std::shared_ptr<LlamaEngine>(new LlamaEngine(model, ctx));
+}
+
+LlamaEngine::LlamaEngine(llama_model* model, llama_context* ctx) : model_(model), ctx_(ctx) {}
+
+LlamaEngine::~LlamaEngine() {
+    llama_free(ctx_);
+    llama_model_free(model_);
+}
+
+void LlamaEngine::clear_context() {
+    llama_memory_clear(llama_get_memory(ctx_), true);
+    kept_.clear();
+}
+
+std::vector<int> LlamaEngine::tokenize(const std::string& text) const {
+    const llama_vocab* vocab = llama_model_get_vocab(model_);
+    const auto len = static_cast<int32_t>(text.size());
+    // Turn markers in the prompt are the model's special tokens, not literal text.
+    const int32_t needed = -llama_tokenize(vocab, text.data(), len, nullptr, 0, true, true);
+    std::vector<llama_token> tokens(static_cast<std::size_t>(std::max(needed, 0)));
+    const int32_t n = llama_tokenize(vocab, text.data(), len, tokens.data(), static_cast<int32_t>(tokens.size()), true, true);
+    if (n < 0) throw std::runtime_error("prompt could not be tokenised");
+    tokens.resize(static_cast<std::size_t>(n));
+    return {tokens.begin(), tokens.end()};
+}
+
+std::string LlamaEngine::piece(int token) const {
+    const llama_vocab* vocab = llama_model_get_vocab(model_);
+    std::string buf(32, '\0');
+    // Special tokens are rendered so that a stop sequence such as a turn marker is seen.
+    int32_t n = llama_token_to_piece(vocab, token, buf.data(), static_cast<int32_t>(buf.size()), 0, true);
+    if (n < 0) {
+        buf.resize(static_cast<std::size_t>(-n));
+        n = llama_token_to_piece(vocab, token, buf.data(), static_cast<int32_t>(buf.size()), 0, true);
+    }
+    buf.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return buf;
+}
+
+int LlamaEngine::reuse_prefix(const std::vector<int>& prompt) {
+    std::size_t common = 0;
+    while (common < kept_.size() && common < prompt.size() && kept_[common] == prompt[common]) ++common;
+    // The last prompt token is always evaluated again: its logits start the answer.
+    if (common == prompt.size()) --common;
+    if (!llama_memory_seq_rm(llama_get_memory(ctx_), 0, static_cast<llama_pos>(common), -1)) {
+        clear_context();
+        return 0;
+    }
+    kept_.resize(common);
+    return static_cast<int>(common);
+}
+
+void LlamaEngine::decode(const std::vector<int>& tokens, std::size_t from) {
+    const auto n_batch = static_cast<std::size_t>(llama_n_batch(ctx_));
+    llama_batch batch = llama_batch_init(static_cast<int32_t>(n_batch), 0, 1);
+    try {
+        for (std::size_t start = from; start < tokens.size(); start += n_batch) {
+            const std::size_t end = std::min(tokens.size(), start + n_batch);
+            batch.n_tokens = static_cast<int32_t>(end - start);
+            for (std::size_t i = start; i < end; ++i) {
+                const std::size_t j = i - start;
+                batch.token[j] = tokens[i];
+                batch.pos[j] = static_cast<llama_pos>(kept_.size() + j);
+                batch.n_seq_id[j] = 1;
+                batch.seq_id[j][0] = 0;
+                batch.logits[j] = i + 1 == tokens.size();
+            }
+            const int32_t rc = llama_decode(ctx_, batch);
+            if (rc != 0) throw std::runtime_error("llama_decode failed with code " + std::to_string(rc));
+            kept_.insert(kept_.end(), tokens.begin() + static_cast<std::ptrdiff_t>(start),
+                         tokens.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+    } catch (...) {
+        llama_batch_free(batch);
+        throw;
+    }
+    llama_batch_free(batch);
+}
+
+std::string LlamaEngine::complete(const CompletionRequest& request) {
+    const std::vector<int> prompt = tokenize(request.prompt);
+    const auto n_ctx = static_cast<std::size_t>(llama_n_ctx(ctx_));
+    if (prompt.empty()) throw std::runtime_error("empty prompt");
+    if (prompt.size() >= n_ctx)
+        throw std::runtime_error("prompt of " + std::to_string(prompt.size()) + " tokens does not fit the context of " +
+                                 std::to_string(n_ctx));
+    try {
+        const int reused = reuse_prefix(prompt);
+        stats_ = {static_cast<int>(prompt.size()), reused, static_cast<int>(prompt.size()) - reused, 0};
+        decode(prompt, static_cast<std::size_t>(reused));
+
+        const llama_vocab* vocab = llama_model_get_vocab(model_);
+        SamplerPtr sampler = make_sampler(request.temperature);
+        std::string text;
+        for (int i = 0; i < request.max_tokens; ++i) {
+            const llama_token token = llama_sampler_sample(sampler.get(), ctx_, -1);
+            if (llama_vocab_is_eog(vocab, token)) break;
+            ++stats_.generated_tokens;
+            text += piece(token);
+            if (cut_at_stop(text, request.stop) || kept_.size() + 1 >= n_ctx) break;
+            decode({token}, 0);
+        }
+        return text;
+    } catch (...) {
+        // The memory may hold part of a batch that kept_ does not describe.
+        clear_context();
+        throw;
+    }
+}
+
+}  // namespace qvo

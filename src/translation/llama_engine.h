@@ -1,0 +1,55 @@
+#pragma once
+// A GGUF model loaded in-process through llama.cpp. One context is kept between
+// completions: the tokens of the previous prompt and answer stay in its KV memory, and the
+// next prompt only evaluates what follows the longest shared prefix, so the fixed
+// instructions at the top of every batch prompt are computed once.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "translation/completion.h"
+
+struct llama_model;
+struct llama_context;
+
+namespace qvo {
+
+// Token counts of the last completion.
+struct CompletionStats {
+    int prompt_tokens = 0;
+    int reused_tokens = 0;     // taken from the previous completion's KV memory
+    int evaluated_tokens = 0;  // prompt tokens actually computed
+    int generated_tokens = 0;
+};
+
+class LlamaEngine final : public CompletionModel {
+public:
+    // Throws std::runtime_error (with the library's last error, when it gave one) when the
+    // model or its context cannot be created.
+    static std::shared_ptr<LlamaEngine> load(const ModelLoadParams& params);
+    ~LlamaEngine() override;
+    LlamaEngine(const LlamaEngine&) = delete;
+    LlamaEngine& operator=(const LlamaEngine&) = delete;
+
+    // Not thread-safe: callers serialise completions (the translator's lock).
+    std::string complete(const CompletionRequest& request) override;
+
+    CompletionStats last_stats() const { return stats_; }
+    // Forgets the kept context, so the next prompt is computed from scratch.
+    void clear_context();
+
+private:
+    LlamaEngine(llama_model* model, llama_context* ctx);
+    std::vector<int> tokenize(const std::string& text) const;
+    int reuse_prefix(const std::vector<int>& prompt);
+    void decode(const std::vector<int>& tokens, std::size_t from);
+    std::string piece(int token) const;
+
+    llama_model* model_;
+    llama_context* ctx_;
+    std::vector<int> kept_;  // tokens whose keys and values are in the context's memory
+    CompletionStats stats_;
+};
+
+}  // namespace qvo

@@ -1,0 +1,307 @@
+#include "translation/llm_translator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <QString>
+
+#include "log/log_utils.h"
+#include "translation/json_recovery.h"
+#include "translation/llama_engine.h"
+#include "translation/prompts.h"
+#include "translation/text_utils.h"
+
+namespace qvo {
+namespace {
+
+constexpr std::size_t CHUNK_SIZE = 8;
+constexpr double REJECT_BELOW = 0.7;
+constexpr double CACHE_FROM = 0.85;
+constexpr float TEMPERATURE = 0.1f;
+
+std::string trimmed(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
+}
+
+// Shortest decimal form with at least one digit after the point: 1.0, 0.95, 0.8.
+std::string format_confidence(double value) {
+    std::string text = fmt::format("{}", value);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+// A JSON number cut toward zero, or a text holding a decimal integer.
+std::int64_t to_block_id(const nlohmann::json& value) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && std::fabs(d) < 9.0e18) return static_cast<std::int64_t>(std::trunc(d));
+    } else if (value.is_string()) {
+        const std::string text = trimmed(value.get<std::string>());
+        bool ok = !text.empty();
+        const long long id = ok ? QString::fromStdString(text).toLongLong(&ok, 10) : 0;
+        if (ok) return id;
+    }
+    throw std::invalid_argument("invalid literal for int() with base 10: " + value.dump());
+}
+
+std::string value_text(const nlohmann::json& value) {
+    return trimmed(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
+std::vector<ChunkBlock> chunk_blocks(const std::vector<TranslationBlock>& blocks) {
+    std::vector<ChunkBlock> out;
+    for (const TranslationBlock& b : blocks) out.push_back({b.block_id, b.source_text, b.match_key});
+    return out;
+}
+
+const ChunkBlock* find_block(const std::vector<ChunkBlock>& chunk, std::int64_t id) {
+    const auto it = std::find_if(chunk.begin(), chunk.end(), [&](const ChunkBlock& b) { return b.block_id == id; });
+    return it == chunk.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Extractions
+
+void Extractions::set(std::int64_t id, std::string text) {
+    for (auto& item : items_)
+        if (item.first == id) {
+            item.second = std::move(text);
+            return;
+        }
+    items_.emplace_back(id, std::move(text));
+}
+
+void Extractions::erase(std::int64_t id) {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const auto& item) { return item.first == id; }),
+                 items_.end());
+}
+
+const std::string* Extractions::find(std::int64_t id) const {
+    for (const auto& item : items_)
+        if (item.first == id) return &item.second;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- construction and settings
+
+LlmTranslator::LlmTranslator(const std::filesystem::path& db_path, TranslatorSettings settings, int busy_timeout_ms)
+    : cache_(db_path, settings.source_lang, settings.target_lang, busy_timeout_ms),
+      settings_(std::move(settings)),
+      loader_([](const ModelLoadParams& p) -> std::shared_ptr<CompletionModel> { return LlamaEngine::load(p); }) {
+    if (!settings_.glossary.is_object()) settings_.glossary = Json::object();
+}
+
+TranslatorSettings LlmTranslator::settings() const {
+    std::lock_guard lock(settings_mutex_);
+    return settings_;
+}
+
+
+void LlmTranslator::set_cfg(const Config* cfg) {
+    std::lock_guard lock(settings_mutex_);
+    cfg_ = cfg;
+}
+
+void LlmTranslator::update_glossary(const Json& glossary) {
+    std::lock_guard lock(settings_mutex_);
+    settings_.glossary = glossary.is_object() ? glossary : Json::object();
+}
+
+void LlmTranslator::update_languages(const std::string& source_lang, const std::string& target_lang) {
+    {
+        std::lock_guard lock(settings_mutex_);
+        settings_.source_lang = source_lang;
+        settings_.target_lang = target_lang;
+    }
+    cache_.update_languages(source_lang, target_lang);
+}
+
+std::optional<std::string> LlmTranslator::get_cache(const std::string& source_text) {
+    return cache_.get_cache(source_text);
+}
+
+std::map<std::int64_t, double> LlmTranslator::recovery_confidences() const {
+    std::lock_guard lock(confidences_mutex_);
+    return recovery_confidences_;
+}
+
+double LlmTranslator::confidence_of(std::int64_t id) const {
+    std::lock_guard lock(confidences_mutex_);
+    const auto it = recovery_confidences_.find(id);
+    return it == recovery_confidences_.end() ? 1.0 : it->second;
+}
+
+// ---------------------------------------------------------------- batch translation
+
+std::string LlmTranslator::post_process_glossary(const std::string& text) const {
+    const Json glossary = settings().glossary;
+    std::string out = text;
+    for (const auto& [term, replacement] : glossary.items()) {
+        if (term.empty() || !replacement.is_string()) continue;
+        const std::string to = replacement.get<std::string>();
+        for (std::size_t pos = 0; (pos = out.find(term, pos)) != std::string::npos; pos += to.size())
+            out.replace(pos, term.size(), to);
+    }
+    return out;
+}
+
+BatchResult LlmTranslator::translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate) {
+    const TranslatorSettings s = settings();
+    const Config* cfg = nullptr;
+    {
+        std::lock_guard lock(settings_mutex_);
+        cfg = cfg_;
+    }
+    BatchResult result;
+    std::vector<TranslationBlock> uncached;
+    for (const TranslationBlock& b : blocks) {
+        if (!force_retranslate && should_skip_translation(b.source_text, cfg)) {
+            result[b.block_id] = std::string(SKIP_SENTINEL);
+            continue;
+        }
+        const std::optional<std::string> cached = get_cache(b.source_text);
+        if (!force_retranslate && cached && !cached->empty()) {
+            result[b.block_id] = *cached;
+            continue;
+        }
+        uncached.push_back(b);
+    }
+    if (uncached.empty()) return result;
+
+    const std::string instructions = build_instructions(s.source_lang, s.target_lang, s.system_prompt);
+    const std::vector<ChunkBlock> all = chunk_blocks(uncached);
+    std::vector<std::vector<ChunkBlock>> chunks;
+    if (s.use_chunking && all.size() > CHUNK_SIZE) {
+        for (std::size_t i = 0; i < all.size(); i += CHUNK_SIZE)
+            chunks.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(i),
+                                all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), i + CHUNK_SIZE)));
+        translator_log().info("Chunking active: Splitting {} blocks into {} chunks.", all.size(), chunks.size());
+    } else {
+        chunks.push_back(all);
+    }
+    for (const auto& chunk : chunks) translate_chunk(chunk, instructions, s, result);
+    for (const TranslationBlock& b : blocks) result.try_emplace(b.block_id, std::string());
+    return result;
+}
+
+void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const std::string& instructions,
+                                    const TranslatorSettings& s, BatchResult& result) {
+    std::optional<std::string> first_answer;
+    try {
+        std::vector<PromptBlock> payload_blocks;
+        for (const ChunkBlock& b : chunk) payload_blocks.push_back({b.block_id, b.source_text});
+        const std::string request =
+            build_batch_request(instructions, build_glossary_section(s.glossary), build_payload(payload_blocks));
+        const int max_tokens = batch_max_tokens(chunk.size());
+        first_answer = exchange(request, max_tokens);
+
+        Extractions extracted = _parse_and_extract(*first_answer, chunk);
+        std::string last_answer = *first_answer;
+        if (extracted.size() < chunk.size()) {
+            translator_log().warn("Local GGUF: Only {}/{} succeeded. Retrying 1 time with error prompt...",
+                                  extracted.size(), chunk.size());
+            last_answer = exchange(build_batch_retry(request, *first_answer, s.target_lang), max_tokens);
+            translator_log().info("Local GGUF Retry Response: {}", mask_text(last_answer, 150));
+            for (const auto& [id, text] : _parse_and_extract(last_answer, chunk))
+                if (!extracted.contains(id)) extracted.set(id, text);
+        }
+
+        std::vector<CachePair> to_cache;
+        for (const auto& [id, text] : extracted) {
+            const ChunkBlock* block = find_block(chunk, id);
+            if (!block || text.empty()) continue;
+            const std::string final_text = post_process_glossary(text);
+            result[block->block_id] = final_text;
+            const double confidence = confidence_of(id);
+            if (confidence >= CACHE_FROM) {
+                to_cache.emplace_back(block->source_text, final_text);
+            } else {
+                translator_log().info("Skipping DB cache write for block_id={} due to low recovery confidence ({} < 0.85)",
+                                      id, format_confidence(confidence));
+            }
+        }
+        if (!to_cache.empty()) save_cache_batch(to_cache);
+        _analyze_and_log_failures(chunk, extracted, last_answer);
+    } catch (const std::exception& e) {
+        log_exception(translator_log(), "Local GGUF Batch Translation Error");
+        for (const ChunkBlock& b : chunk) result[b.block_id] = "";
+        try {
+            _analyze_and_log_failures(chunk, {}, first_answer, std::string(e.what()));
+        } catch (const std::exception&) {
+            log_exception(translator_log(), "Failed to analyse translation failures");
+        }
+    }
+}
+
+std::string LlmTranslator::exchange(const std::string& prompt, int max_tokens) {
+    // Our own reference: dropping the instance meanwhile does not pull it from under us.
+    const std::shared_ptr<CompletionModel> model = loaded_model();
+    CompletionRequest request{prompt, max_tokens, TEMPERATURE, {std::string(TURN_END), "<bos>"}};
+    std::string answer;
+    {
+        std::lock_guard hold(lock_);
+        answer = model->complete(request);
+    }
+    return trimmed(answer);
+}
+
+Extractions LlmTranslator::_parse_and_extract(const std::string& response, const std::vector<ChunkBlock>& chunk) {
+    translator_log().debug("LLM Response Received: {}", mask_text(response, 150));
+    const std::string target = settings().target_lang;
+    const std::vector<std::string> keys = target_keys(target);
+    Extractions extracted;
+    std::map<std::int64_t, double> confidences;
+
+    const ArrayRecovery array = parse_repaired_json_candidates(response, target);
+    if (array.accepted) {
+        translator_log().info("JSON Parsing succeeded via json_recovery: {} (confidence={})", *array.recovery_mode,
+                              format_confidence(array.confidence));
+        for (const nlohmann::json& element : array.translated_array) {
+            if (!element.is_object()) continue;
+            std::int64_t id = 0;
+            try {
+                id = to_block_id(element.contains("block_id") ? element["block_id"] : nlohmann::json());
+            } catch (const std::exception& e) {
+                translator_log().error("Error extracting item from array: {}", e.what());
+                continue;
+            }
+            // The first member present decides, even when its value is empty.
+            const auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return element.contains(k); });
+            if (key == keys.end() || element[*key].is_null()) continue;
+            const std::string text = value_text(element[*key]);
+            if (!is_valid_translation(text)) continue;
+            extracted.set(id, text);
+            confidences[id] = array.confidence;
+        }
+    }
+
+    if (extracted.size() < chunk.size()) {
+        translator_log().info("Trying json_recovery object-level regex fallback...");
+        for (const RecoveredObject& object : recover_translation_objects(response, target)) {
+            if (extracted.contains(object.block_id) || !is_valid_translation(object.translated)) continue;
+            extracted.set(object.block_id, object.translated);
+            confidences[object.block_id] = object.confidence;
+        }
+    }
+
+    std::lock_guard lock(confidences_mutex_);
+    for (const auto& [id, confidence] : confidences) recovery_confidences_[id] = confidence;
+    std::vector<std::int64_t> rejected;
+    for (const auto& [id, text] : extracted) {
+        const auto it = recovery_confidences_.find(id);
+        const double confidence = it == recovery_confidences_.end() ? 0.0 : it->second;
+        if (confidence >= REJECT_BELOW) continue;
+        translator_log().warn("Block ID {} rejected due to low confidence ({} < 0.70)", id, format_confidence(confidence));
+        rejected.push_back(id);
+    }
+    for (std::int64_t id : rejected) {
+        extracted.erase(id);
+        recovery_confidences_.erase(id);
+    }
+    return extracted;
+}
+
+}  // namespace qvo

@@ -1,0 +1,149 @@
+#pragma once
+// The translation engine: the persistent cache, batch translation through the local model,
+// recovery of malformed answers, and the failure analysis. Created once by the application;
+// its settings may be changed from the GUI thread between (or during) calls, each call reads
+// them once when it starts.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/config.h"
+#include "pipeline/stages.h"
+#include "translation/completion.h"
+#include "translation/failure_log.h"
+#include "translation/translation_cache.h"
+
+namespace qvo {
+
+struct TranslatorSettings {
+    Json glossary = Json::object();  // source term -> target term, applied in this order
+    std::string engine_mode = "local_gguf";
+    std::string model_path;  // empty: the default model
+    int n_gpu_layers = -1;
+    std::string system_prompt;
+    int n_ctx = 2048;
+    bool use_chunking = false;
+    std::string source_lang = "en";
+    std::string target_lang = "ko";
+    bool enable_failure_logging = false;
+    int n_threads = 0;  // model threads; 0: one per core
+};
+
+// Block ids with their extracted texts, in the order they were first extracted.
+class Extractions {
+public:
+    void set(std::int64_t id, std::string text);  // replaces in place
+    void erase(std::int64_t id);
+    const std::string* find(std::int64_t id) const;
+    bool contains(std::int64_t id) const { return find(id) != nullptr; }
+    std::size_t size() const { return items_.size(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<std::pair<std::int64_t, std::string>> items_;
+};
+
+// What the batch path needs of a block.
+struct ChunkBlock {
+    int block_id = 0;
+    std::string source_text;
+    std::string match_key;
+};
+
+using ModelLoader = std::function<std::shared_ptr<CompletionModel>(const ModelLoadParams&)>;
+
+class LlmTranslator final : public BlockTranslator, public CacheLookup {
+public:
+    LlmTranslator(const std::filesystem::path& db_path, TranslatorSettings settings = {},
+                  int busy_timeout_ms = CACHE_BUSY_TIMEOUT_MS);
+
+    // --- settings ---
+    TranslatorSettings settings() const;
+    void set_engine_mode(std::string mode) { set_field(&TranslatorSettings::engine_mode, std::move(mode)); }
+    void set_model_path(std::string path) { set_field(&TranslatorSettings::model_path, std::move(path)); }
+    void set_n_gpu_layers(int layers) { set_field(&TranslatorSettings::n_gpu_layers, layers); }
+    void set_n_ctx(int n_ctx) { set_field(&TranslatorSettings::n_ctx, n_ctx); }
+    void set_n_threads(int threads) { set_field(&TranslatorSettings::n_threads, threads); }
+    void set_system_prompt(std::string prompt) { set_field(&TranslatorSettings::system_prompt, std::move(prompt)); }
+    void set_use_chunking(bool on) { set_field(&TranslatorSettings::use_chunking, on); }
+    void set_enable_failure_logging(bool on) { set_field(&TranslatorSettings::enable_failure_logging, on); }
+    // The live configuration, read by the pre-filter; may be null.
+    void set_cfg(const Config* cfg);
+    void update_glossary(const Json& glossary);
+    void update_languages(const std::string& source_lang, const std::string& target_lang);
+
+    // --- cache ---
+    std::optional<std::string> get_cache(const std::string& source_text) override;
+    void save_cache_batch(const std::vector<CachePair>& pairs) { cache_.save_cache_batch(pairs); }
+    std::vector<CachePair> get_cached_entries(std::string_view search = {}) const { return cache_.get_cached_entries(search); }
+    void update_cache_entry(std::string_view source, const std::string& translated) { cache_.update_cache_entry(source, translated); }
+    void delete_cache_entry(std::string_view source) { cache_.delete_cache_entry(source); }
+    void clear_all_cache() { cache_.clear_all_cache(); }
+    // Why the cache runs from memory only this run; empty when the database is in use.
+    std::string cache_db_error() const { return cache_.db_error(); }
+
+    // --- batch translation ---
+    BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate = false) override;
+    std::string post_process_glossary(const std::string& text) const;
+    Extractions _parse_and_extract(const std::string& response, const std::vector<ChunkBlock>& chunk);
+    std::map<std::int64_t, double> recovery_confidences() const;
+
+    // --- local model ---
+    // Loads the model unless loaded; throws on failure (after logging it). At most one load
+    // runs at a time; a second caller waits and finds the first one's instance.
+    bool init_local_gguf();
+    // The current instance (shared: a completion running on it finishes even if it is dropped).
+    std::shared_ptr<CompletionModel> llm() const;
+    // Drops the instance (new settings take effect at the next load), or installs one.
+    void set_llm(std::shared_ptr<CompletionModel> model);
+    // Held for the duration of every call into the model.
+    std::mutex& lock() { return lock_; }
+    void set_model_loader(ModelLoader loader);
+
+    // --- failure analysis ---
+    void _log_failure_if_enabled(std::int64_t block_id, const std::string& source_text, const std::string& reason,
+                                 const FailureDetails& details);
+    void _analyze_and_log_failures(const std::vector<ChunkBlock>& chunk, const Extractions& extracted,
+                                   const std::optional<std::string>& raw_response,
+                                   const std::optional<std::string>& error = std::nullopt);
+
+private:
+    template <typename T>
+    void set_field(T TranslatorSettings::*field, T value) {
+        std::lock_guard lock(settings_mutex_);
+        settings_.*field = std::move(value);
+    }
+    void translate_chunk(const std::vector<ChunkBlock>& chunk, const std::string& instructions,
+                         const TranslatorSettings& s, BatchResult& result);
+    std::string exchange(const std::string& prompt, int max_tokens);
+    // The current instance, loading it first when there is none.
+    std::shared_ptr<CompletionModel> loaded_model();
+    double confidence_of(std::int64_t id) const;
+    Json failure_config() const;
+
+    TranslationCache cache_;
+    mutable std::mutex settings_mutex_;
+    TranslatorSettings settings_;
+    const Config* cfg_ = nullptr;
+
+    mutable std::mutex confidences_mutex_;
+    std::map<std::int64_t, double> recovery_confidences_;
+
+    mutable std::mutex llm_mutex_;  // guards llm_ and loader_ only, never held during a load
+    std::shared_ptr<CompletionModel> llm_;
+    ModelLoader loader_;
+    std::mutex load_mutex_;  // one load at a time
+    std::mutex lock_;
+};
+
+}  // namespace qvo

@@ -1,0 +1,92 @@
+#include "translation/local_model.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "core/paths.h"
+#include "log/log_utils.h"
+#include "translation/llm_translator.h"
+
+namespace qvo {
+
+std::filesystem::path resolve_model_path(std::string_view model_path, const std::filesystem::path& program_dir) {
+    if (model_path.empty()) return program_dir / "models" / DEFAULT_MODEL_FILE;
+    std::string portable(model_path);
+    std::replace(portable.begin(), portable.end(), '\\', '/');
+    const std::filesystem::path path(portable);
+    return path.is_absolute() ? path : program_dir / path;
+}
+
+void setup_cuda_dlls() {}
+
+bool LlmTranslator::init_local_gguf() {
+    loaded_model();
+    return true;
+}
+
+std::shared_ptr<CompletionModel> LlmTranslator::loaded_model() {
+    if (auto model = llm()) return model;
+    std::lock_guard one_load(load_mutex_);
+    if (auto model = llm()) return model;  // loaded by the requester we waited for
+    try {
+        setup_cuda_dlls();
+        const TranslatorSettings s = settings();
+        const std::filesystem::path path = resolve_model_path(s.model_path, program_dir());
+        if (!std::filesystem::exists(path)) throw std::runtime_error("GGUF model file not found at: " + path.string());
+        translator_log().info("Initializing Local GGUF engine with Flash Attention: {} (n_gpu_layers={})", path.string(),
+                              s.n_gpu_layers);
+        ModelLoader loader;
+        {
+            std::lock_guard lock(llm_mutex_);
+            loader = loader_;
+        }
+        ModelLoadParams params{path.string(), s.n_ctx, s.n_gpu_layers, true, s.n_threads};
+        std::shared_ptr<CompletionModel> model;
+        try {
+            model = loader(params);
+        } catch (const std::exception& e) {
+            translator_log().warn("Flash Attention failed or not supported. Retrying without Flash Attention: {}", e.what());
+            params.flash_attn = false;
+            model = loader(params);
+        }
+        if (!model) throw std::runtime_error("the model loader returned no instance");
+        set_llm(model);
+        return model;
+    } catch (...) {
+        log_exception(translator_log(), "Failed to load local GGUF translator");
+        throw;
+    }
+}
+
+std::shared_ptr<CompletionModel> LlmTranslator::llm() const {
+    std::lock_guard lock(llm_mutex_);
+    return llm_;
+}
+
+void LlmTranslator::set_llm(std::shared_ptr<CompletionModel> model) {
+    std::lock_guard lock(llm_mutex_);
+    llm_ = std::move(model);
+}
+
+void LlmTranslator::set_model_loader(ModelLoader loader) {
+    std::lock_guard lock(llm_mutex_);
+    loader_ = std::move(loader);
+}
+
+void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status) {
+    set_status(std::string(STATUS_LOADING_MODEL));
+    std::string status(STATUS_CONNECTED);
+    try {
+        translator.init_local_gguf();
+    } catch (const std::exception& e) {
+        app_log().warn("[App] Local model check failed: {}", e.what());
+        status = STATUS_LOAD_FAILED;
+    } catch (...) {
+        app_log().warn("[App] Local model check failed: {}", "unknown error");
+        status = STATUS_LOAD_FAILED;
+    }
+    set_status(status);
+}
+
+}  // namespace qvo

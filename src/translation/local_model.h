@@ -1,0 +1,36 @@
+#pragma once
+// Finding and loading the GGUF model file, and the background warm-up that loads it ahead of
+// the first cycle and reports the engine status.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qvo {
+
+class LlmTranslator;
+
+inline constexpr std::string_view DEFAULT_MODEL_FILE = "gemma-4-E2B-it-QAT-Q4_0.gguf";
+
+// Engine status texts; the application sets the first one itself before starting a warm-up.
+inline constexpr std::string_view STATUS_TESTING_CONNECTION = "Testing Connection...";
+inline constexpr std::string_view STATUS_LOADING_MODEL = "Loading Local Model...";
+inline constexpr std::string_view STATUS_CONNECTED = "Connected (Local)";
+inline constexpr std::string_view STATUS_LOAD_FAILED = "Load Failed";
+
+// `model_path` as configured: empty means the default model in `program_dir`/models; a
+// relative path starts at `program_dir`. Backslashes count as separators, since settings
+// written on Windows carry them.
+std::filesystem::path resolve_model_path(std::string_view model_path, const std::filesystem::path& program_dir);
+
+// The GPU runtime libraries of the Windows build need their folders registered before the
+// model library loads. The CPU build on Linux links everything statically: nothing to do.
+void setup_cuda_dlls();
+
+// Loads the model and reports the status through `set_status` ("Loading Local Model...",
+// then "Connected (Local)" or "Load Failed"). Never throws; meant for a background thread,
+// with `set_status` posting to the GUI thread.
+void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status);
+
+}  // namespace qvo

@@ -1,0 +1,271 @@
+#include "translation/translation_cache.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QByteArrayView>
+#include <QCryptographicHash>
+#include <QString>
+
+#include "log/log_utils.h"
+#include "translation/sqlite_db.h"
+#include "translation/text_utils.h"
+
+namespace qvo {
+namespace {
+
+constexpr std::string_view CREATE_TABLE =
+    "CREATE TABLE translations ("
+    "key TEXT PRIMARY KEY, "
+    "source_lang TEXT NOT NULL, "
+    "target_lang TEXT NOT NULL, "
+    "source TEXT NOT NULL, "
+    "translated TEXT NOT NULL, "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
+    "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP)";
+
+constexpr std::string_view UPSERT =
+    "INSERT INTO translations (key, source_lang, target_lang, source, translated, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, CURRENT_TIMESTAMP) "
+    "ON CONFLICT(key) DO UPDATE SET translated = excluded.translated, updated_at = excluded.updated_at";
+
+bool is_invalid_translation(const std::string& translated) {
+    return QString::fromStdString(translated).trimmed().isEmpty() || is_overlay_status_text(translated);
+}
+
+void delete_keys(SqliteConnection& db, const std::vector<std::string>& keys) {
+    SqliteTransaction tx(db);
+    SqliteStatement del = db.prepare("DELETE FROM translations WHERE key = ?1");
+    for (const std::string& key : keys) {
+        del.bind(1, key).step();
+        del.reset();
+    }
+    tx.commit();
+}
+
+}  // namespace
+
+TranslationCache::TranslationCache(std::filesystem::path db_path, std::string source_lang, std::string target_lang,
+                                   int busy_timeout_ms)
+    : db_path_(db_path.string()),
+      busy_timeout_ms_(busy_timeout_ms),
+      source_lang_(std::move(source_lang)),
+      target_lang_(std::move(target_lang)) {
+    try {
+        init_db();
+        load_cache_to_memory();
+    } catch (const std::exception& e) {
+        // Translating without a persistent cache beats not translating at all; the file is
+        // left exactly as it is.
+        log_exception(translator_log(), "Translation cache database unavailable; using memory only for this run");
+        std::lock_guard lock(mutex_);
+        db_error_ = e.what();
+    }
+}
+
+std::string TranslationCache::cache_key(std::string_view source_lang, std::string_view target_lang,
+                                        std::string_view source_text) {
+    std::string text;
+    text.append(source_lang).append("|").append(target_lang).append("|").append(normalize_for_matching(source_text));
+    return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+bool TranslationCache::memory_only() const {
+    std::lock_guard lock(mutex_);
+    return !db_error_.empty();
+}
+
+std::string TranslationCache::db_error() const {
+    std::lock_guard lock(mutex_);
+    return db_error_;
+}
+
+std::pair<std::string, std::string> TranslationCache::languages() const {
+    std::lock_guard lock(mutex_);
+    return {source_lang_, target_lang_};
+}
+
+void TranslationCache::init_db() {
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    std::vector<std::string> columns;
+    try {
+        SqliteStatement info = db.prepare("PRAGMA table_info(translations)");
+        while (info.step()) columns.push_back(info.column_text(1));
+    } catch (const std::exception&) {
+        columns.clear();
+    }
+    if (columns.empty()) {
+        db.exec(CREATE_TABLE);
+        return;
+    }
+    if (std::find(columns.begin(), columns.end(), "source_lang") == columns.end()) {
+        translator_log().info("Migrating translations table to multi-language schema (dropping and recreating)...");
+        SqliteTransaction tx(db);
+        db.exec("DROP TABLE translations");
+        db.exec(CREATE_TABLE);
+        tx.commit();
+    }
+}
+
+void TranslationCache::load_cache_to_memory() {
+    if (memory_only()) return;
+    std::map<MirrorKey, std::string> valid;
+    std::vector<std::string> invalid_keys;
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    {
+        SqliteStatement rows = db.prepare("SELECT source_lang, target_lang, source, translated FROM translations");
+        while (rows.step()) {
+            std::string src = rows.column_text(0), tgt = rows.column_text(1), source = rows.column_text(2);
+            std::string translated = rows.column_text(3);
+            if (is_invalid_translation(translated)) {
+                invalid_keys.push_back(cache_key(src, tgt, source));
+                continue;
+            }
+            std::string normalized = normalize_for_matching(source);
+            valid[{std::move(src), std::move(tgt), std::move(normalized)}] = std::move(translated);
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [key, translated] : valid) cache_dict_[key] = std::move(translated);
+    }
+    if (invalid_keys.empty()) return;
+    translator_log().info("Cleaning {} invalid English/corrupt translation cache entries from database.",
+                          invalid_keys.size());
+    delete_keys(db, invalid_keys);
+}
+
+void TranslationCache::update_languages(const std::string& source_lang, const std::string& target_lang) {
+    {
+        std::lock_guard lock(mutex_);
+        source_lang_ = source_lang;
+        target_lang_ = target_lang;
+        // Without a database the mirror is the only copy of this run's translations.
+        if (db_error_.empty()) cache_dict_.clear();
+    }
+    load_cache_to_memory();
+}
+
+std::optional<std::string> TranslationCache::get_cache(std::string_view source_text) const {
+    const std::string normalized = normalize_for_matching(source_text);
+    std::lock_guard lock(mutex_);
+    const auto it = cache_dict_.find({source_lang_, target_lang_, normalized});
+    if (it == cache_dict_.end()) return std::nullopt;
+    return it->second;
+}
+
+void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs) {
+    if (pairs.empty()) return;
+    struct Row {
+        std::string key, normalized, translated;
+    };
+    std::vector<Row> rows;
+    auto [src, tgt] = languages();
+    for (const auto& [source, translated] : pairs) {
+        if (is_overlay_status_text(translated)) {
+            try {
+                translator_log().warn("Blocked saving status text: '{}'", mask_text(translated));
+            } catch (...) {
+                translator_log().warn("Blocked saving status text (unencodable characters)");
+            }
+            continue;
+        }
+        std::string normalized = normalize_for_matching(source);
+        {
+            std::lock_guard lock(mutex_);
+            cache_dict_[{src, tgt, normalized}] = translated;
+        }
+        rows.push_back({cache_key(src, tgt, source), std::move(normalized), translated});
+    }
+    if (rows.empty() || memory_only()) return;
+    try {
+        SqliteConnection db(db_path_, busy_timeout_ms_);
+        SqliteTransaction tx(db);
+        SqliteStatement upsert = db.prepare(UPSERT);
+        for (const Row& r : rows) {
+            upsert.bind(1, r.key).bind(2, src).bind(3, tgt).bind(4, r.normalized).bind(5, r.translated).step();
+            upsert.reset();
+        }
+        tx.commit();
+    } catch (const std::exception&) {
+        log_exception(translator_log(), "Failed to batch save translations to SQLite");
+    }
+}
+
+std::vector<CachePair> TranslationCache::get_cached_entries(std::string_view search) const {
+    if (memory_only()) return memory_entries(search);
+    auto [src, tgt] = languages();
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    // The search text is a parameter: its "%" and "_" still act as wildcards of LIKE, but
+    // nothing in it can change the statement.
+    const std::string sql = std::string("SELECT source, translated FROM translations WHERE source_lang = ?1 AND target_lang = ?2") +
+                            (search.empty() ? "" : " AND (source LIKE '%' || ?3 || '%' OR translated LIKE '%' || ?3 || '%')") +
+                            " ORDER BY updated_at DESC";
+    SqliteStatement query = db.prepare(sql);
+    query.bind(1, src).bind(2, tgt);
+    if (!search.empty()) query.bind(3, search);
+    std::vector<CachePair> entries;
+    while (query.step()) entries.emplace_back(query.column_text(0), query.column_text(1));
+    return entries;
+}
+
+std::vector<CachePair> TranslationCache::memory_entries(std::string_view search) const {
+    std::vector<CachePair> entries;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, translated] : cache_dict_)
+            if (std::get<0>(key) == source_lang_ && std::get<1>(key) == target_lang_)
+                entries.emplace_back(std::get<2>(key), translated);
+    }
+    if (search.empty()) return entries;
+    // The same LIKE rules as the file, evaluated by SQLite itself.
+    SqliteConnection db(":memory:", 0);
+    SqliteStatement like = db.prepare("SELECT (?1 LIKE '%' || ?3 || '%') OR (?2 LIKE '%' || ?3 || '%')");
+    std::vector<CachePair> matching;
+    for (const CachePair& e : entries) {
+        like.bind(1, e.first).bind(2, e.second).bind(3, search);
+        if (like.step() && like.column_text(0) == "1") matching.push_back(e);
+        like.reset();
+    }
+    return matching;
+}
+
+void TranslationCache::update_cache_entry(std::string_view source_text, const std::string& translated) {
+    auto [src, tgt] = languages();
+    {
+        std::lock_guard lock(mutex_);
+        cache_dict_[{src, tgt, normalize_for_matching(source_text)}] = translated;
+    }
+    if (memory_only()) return;
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    db.prepare("UPDATE translations SET translated = ?1, updated_at = CURRENT_TIMESTAMP WHERE key = ?2")
+        .bind(1, translated)
+        .bind(2, cache_key(src, tgt, source_text))
+        .step();
+}
+
+void TranslationCache::delete_cache_entry(std::string_view source_text) {
+    auto [src, tgt] = languages();
+    {
+        std::lock_guard lock(mutex_);
+        cache_dict_.erase({src, tgt, normalize_for_matching(source_text)});
+    }
+    if (memory_only()) return;
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    db.prepare("DELETE FROM translations WHERE key = ?1").bind(1, cache_key(src, tgt, source_text)).step();
+}
+
+void TranslationCache::clear_all_cache() {
+    {
+        std::lock_guard lock(mutex_);
+        cache_dict_.clear();
+    }
+    if (memory_only()) return;
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    db.exec("DELETE FROM translations");
+}
+
+}  // namespace qvo

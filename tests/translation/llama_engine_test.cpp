@@ -1,0 +1,159 @@
+// The real llama.cpp path on tiny models written at test time: loading (and refusing broken
+// files without crashing), special-token prompts, stop sequences, reuse of the previous
+// prompt's prefix, and one whole batch translation from prompt to cache row.
+
+#include "translation/llama_engine.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "tiny_gguf.h"
+#include "translation/llm_translator.h"
+#include "translation/local_model.h"
+#include "translation/prompts.h"
+#include "translation/translation_cache.h"
+
+namespace {
+
+using qvo::CompletionRequest;
+using qvo::LlamaEngine;
+using qvo::ModelLoadParams;
+
+const std::string SCRIPT = R"([{"block_id": 1, "translated": "안녕하세요"}])";
+
+class LlamaEngineTest : public testing::Test {
+protected:
+    std::filesystem::path make_model(const std::string& name, const std::string& script) {
+        const std::filesystem::path path = dir_ / name;
+        qvo::tools::TinyGgufOptions options;
+        options.script = script;
+        qvo::tools::write_tiny_gguf(path, options);
+        return path;
+    }
+    std::shared_ptr<LlamaEngine> load(const std::filesystem::path& path) {
+        ModelLoadParams p;
+        p.path = path.string();
+        p.n_ctx = 4096;
+        p.n_threads = 1;  // tiny models run fastest on one thread
+        return LlamaEngine::load(p);
+    }
+    static std::string batch_prompt(const std::string& source) {
+        return qvo::build_batch_request(qvo::build_instructions("en", "ko", ""), "",
+                                        qvo::build_payload({{1, source}}));
+    }
+
+    qvo::test::TempDir dir_;
+};
+
+TEST_F(LlamaEngineTest, ScriptModelAnswersAnyPromptWithItsText) {
+    auto engine = load(make_model("script.gguf", SCRIPT));
+    EXPECT_EQ(engine->complete({batch_prompt("Hello"), 256, 0.1f, {"<end_of_turn>", "<bos>"}}), SCRIPT);
+    // The turn markers were read as single special tokens, not spelled out character by character.
+    const int with_markers = engine->last_stats().prompt_tokens;
+    engine->complete({"<start_of_turn>", 8, 0.0f, {}});
+    EXPECT_EQ(engine->last_stats().prompt_tokens, 2);  // beginning of sequence + the marker
+    EXPECT_LT(with_markers, static_cast<int>(batch_prompt("Hello").size()));
+}
+
+TEST_F(LlamaEngineTest, StopSequencesAndTokenLimitEndTheAnswer) {
+    auto engine = load(make_model("stop.gguf", SCRIPT + "<end_of_turn>trailing chatter"));
+    EXPECT_EQ(engine->complete({"Hi", 256, 0.1f, {"<end_of_turn>", "<bos>"}}), SCRIPT);
+    EXPECT_EQ(engine->complete({"Hi", 256, 0.1f, {"block", "\"translated\""}}), "[{\"");
+    const std::string limited = engine->complete({"Hi", 3, 0.1f, {}});
+    EXPECT_EQ(engine->last_stats().generated_tokens, 3);
+    EXPECT_TRUE(SCRIPT.starts_with(limited));
+}
+
+TEST_F(LlamaEngineTest, SharedPrefixIsReusedAndGivesTheSameAnswerAsAFreshContext) {
+    qvo::tools::TinyGgufOptions random;
+    const std::filesystem::path path = dir_ / "random.gguf";
+    qvo::tools::write_tiny_gguf(path, random);
+    const std::string first = batch_prompt("Open the door");
+    const std::string second = batch_prompt("Close the window");
+    for (const float temperature : {0.0f, 0.1f}) {
+        SCOPED_TRACE(temperature);
+        auto warm = load(path);
+        warm->complete({first, 24, temperature, {}});
+        const std::string reused = warm->complete({second, 24, temperature, {}});
+        const qvo::CompletionStats stats = warm->last_stats();
+        EXPECT_GT(stats.reused_tokens, stats.prompt_tokens / 2);
+        EXPECT_EQ(stats.evaluated_tokens, stats.prompt_tokens - stats.reused_tokens);
+
+        auto fresh = load(path);
+        EXPECT_EQ(fresh->complete({second, 24, temperature, {}}), reused);
+        EXPECT_EQ(fresh->last_stats().reused_tokens, 0);
+
+        // The same prompt again: everything but the last token is kept.
+        EXPECT_EQ(warm->complete({second, 24, temperature, {}}), reused);
+        EXPECT_EQ(warm->last_stats().evaluated_tokens, 1);
+    }
+}
+
+TEST_F(LlamaEngineTest, PromptLongerThanTheContextIsAnErrorNotACrash) {
+    ModelLoadParams p;
+    p.path = make_model("small.gguf", SCRIPT).string();
+    p.n_ctx = 64;
+    p.n_threads = 1;
+    auto engine = LlamaEngine::load(p);
+    EXPECT_THROW(engine->complete({std::string(500, 'x'), 16, 0.1f, {}}), std::runtime_error);
+    EXPECT_EQ(engine->complete({"Hi", 256, 0.1f, {}}), SCRIPT);  // still usable
+}
+
+TEST_F(LlamaEngineTest, BrokenModelFilesAreRefused) {
+    const std::filesystem::path garbage = dir_ / "garbage.gguf";
+    qvo::test::write_file(garbage, std::string(4096, 'x'));
+    EXPECT_THROW(load(garbage), std::runtime_error);
+
+    const std::filesystem::path good = make_model("whole.gguf", SCRIPT);
+    const std::string bytes = qvo::test::read_file(good);
+    const std::filesystem::path truncated = dir_ / "truncated.gguf";
+    qvo::test::write_file(truncated, bytes.substr(0, bytes.size() / 2));
+    EXPECT_THROW(load(truncated), std::runtime_error);
+}
+
+TEST_F(LlamaEngineTest, CorruptModelReportsLoadFailedAndTheNextCallRetries) {
+    const std::filesystem::path path = dir_ / "model.gguf";
+    qvo::test::write_file(path, "GGUF but not really");
+    qvo::LlmTranslator translator(dir_ / "translation_cache.db");
+    translator.set_model_path(path.string());
+    translator.set_n_threads(1);
+    std::string status;
+    const auto count = [](const char* file, const char* needle) { return qvo::test::count_log_lines(file, needle); };
+    const int warned = count("translator.log", "Flash Attention failed or not supported");
+    const int failed = count("translator.log", "Failed to load local GGUF translator: failed to load model from");
+    const int app = count("app.log", "[App] Local model check failed: failed to load model from");
+    qvo::warmup_and_check_local_gguf(translator, [&](const std::string& s) { status = s; });
+    EXPECT_EQ(status, "Load Failed");
+    EXPECT_EQ(count("translator.log", "Flash Attention failed or not supported") - warned, 1);
+    EXPECT_EQ(count("translator.log", "Failed to load local GGUF translator: failed to load model from") - failed, 1);
+    EXPECT_EQ(count("app.log", "[App] Local model check failed: failed to load model from") - app, 1);
+    EXPECT_EQ(translator.llm(), nullptr);
+
+    make_model("model.gguf", SCRIPT);
+    qvo::warmup_and_check_local_gguf(translator, [&](const std::string& s) { status = s; });
+    EXPECT_EQ(status, "Connected (Local)");
+}
+
+TEST_F(LlamaEngineTest, WholeBatchPathOnARealModelFile) {
+    const std::filesystem::path model = make_model("script.gguf", SCRIPT);
+    const std::filesystem::path db = dir_ / "translation_cache.db";
+    {
+        qvo::TranslatorSettings settings;
+        settings.model_path = model.string();
+        settings.n_ctx = 4096;
+        settings.n_threads = 1;
+        qvo::LlmTranslator translator(db, settings);
+        qvo::TranslationBlock block;
+        block.block_id = 1;
+        block.source_text = "Hello there";
+        EXPECT_EQ(translator.translate_blocks({block}), (qvo::BatchResult{{1, "안녕하세요"}}));
+        ASSERT_NE(translator.llm(), nullptr);
+    }
+    qvo::TranslationCache reopened(db, "en", "ko");
+    EXPECT_EQ(reopened.get_cache("hello there"), "안녕하세요");
+}
+
+}  // namespace
