@@ -1,0 +1,25 @@
+#pragma once
+// The key-combination notation: lower-case key names joined by "+" ("ctrl+alt+s",
+// "scroll lock", "shift+!", "ctrl++").
+
+#include <string>
+#include <string_view>
+
+namespace qvo::platform {
+
+struct HotkeyCombo {
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+    std::string key;  // the non-modifier key, or a modifier's own name when pressed alone
+    bool operator==(const HotkeyCombo&) const = default;
+};
+
+// Throws std::invalid_argument with a message for a malformed combination. Whether `key`
+// names a key the keyboard knows is up to the backend.
+HotkeyCombo parse_hotkey(std::string_view text);
+
+// "ctrl" for "ctrl"/"control", "alt" for "alt"/"menu", "shift"; empty for other names.
+std::string modifier_name(std::string_view name);
+
+}  // namespace qvo::platform

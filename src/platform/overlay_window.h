@@ -1,0 +1,21 @@
+#pragma once
+// Native properties of our own top-level windows. Call on the GUI thread, after the window
+// has a native id. Failures throw PlatformError.
+
+#include "platform/native_window.h"
+
+namespace qvo::platform {
+
+// Pointer input falls through to whatever lies beneath the window.
+void set_click_through(NativeWindowId window);
+// The window takes pointer input again.
+void set_interactive(NativeWindowId window);
+// The window (and any window of this process) never appears in our captures or lookups.
+void set_exclude_from_capture(NativeWindowId window);
+// Raises the window when a window of another program overlaps it; true when it raised.
+bool keep_above(NativeWindowId window);
+// True while another program owns the compositing-manager selection: translucency works
+// then; without one, transparent areas must be cut away with a shape mask.
+bool is_compositing_manager_running();
+
+}  // namespace qvo::platform

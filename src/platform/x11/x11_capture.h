@@ -1,0 +1,50 @@
+#pragma once
+// Reading pixels without our own windows: every window is read from its composite pixmap
+// (its own contents, whatever lies above it on screen), through a shared-memory segment.
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include <opencv2/core.hpp>
+
+#include "platform/window_system.h"
+#include "platform/x11/shm_reader.h"
+#include "platform/x11/xlib.h"
+
+namespace qvo::platform::x11 {
+
+class Capturer {
+public:
+    explicit Capturer(Display* display);
+
+    bool has_composite() const { return has_composite_; }
+
+    // The window's own pixels for `rect`, its screen rectangle, also where it is covered or
+    // off screen. Throws PlatformError when the window has no pixels (gone or unmapped).
+    cv::Mat capture_window(Window window, const ScreenRect& rect);
+    // The screen within `rect` as the top-level windows other than ours paint it.
+    cv::Mat compose(const ScreenRect& rect);
+    // A plain grab of the screen, for servers without the Composite extension.
+    cv::Mat root_grab(const ScreenRect& rect);
+
+private:
+    struct Layer {
+        Window window;
+        XWindowAttributes attributes;
+        cv::Rect area;  // on screen, border included
+    };
+    std::vector<Layer> visible_layers(const cv::Rect& clip);
+    bool is_own_top_level(Window top_level);
+    // Redirects each window once for the run; true when any was new.
+    bool redirect(const std::vector<Window>& windows);
+    void read_pixmap(Window window, const XWindowAttributes& attributes, const cv::Rect& source, cv::Mat target);
+    cv::Rect screen_area() const;
+
+    Display* display_;
+    bool has_composite_ = false;
+    ShmReader reader_;
+    std::unordered_set<Window> redirected_;
+    std::unordered_map<Window, bool> own_top_levels_;
+};
+
+}  // namespace qvo::platform::x11

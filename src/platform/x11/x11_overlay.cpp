@@ -1,0 +1,80 @@
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include "platform/overlay_window.h"
+#include "platform/own_windows.h"
+#include "platform/platform_error.h"
+#include "platform/x11/x11_windows.h"
+#include "platform/x11/xlib.h"
+
+#include <X11/extensions/shape.h>
+
+namespace qvo::platform {
+namespace {
+
+using namespace x11;
+
+// Our windows belong to the toolkit's connection; requests on it are ordered after the
+// toolkit's own (window creation, mapping), which a second connection could overtake.
+Display* gui_display() {
+    auto* x11_app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11_app ? x11_app->display() : nullptr;
+    if (!display) throw PlatformError("the toolkit has no X11 display");
+    return display;
+}
+
+bool overlaps(const XWindowAttributes& a, const XWindowAttributes& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+void set_click_through(NativeWindowId window) {
+    Display* display = gui_display();
+    // An empty input region: the server delivers pointer events to the window beneath.
+    XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XFlush(display);
+}
+
+void set_interactive(NativeWindowId window) {
+    Display* display = gui_display();
+    XShapeCombineMask(display, window, ShapeInput, 0, 0, 0, ShapeSet);
+    XFlush(display);
+}
+
+void set_exclude_from_capture(NativeWindowId window) { mark_own_window(window); }
+
+bool keep_above(NativeWindowId window) {
+    Display* display = gui_display();
+    const Window frame = frame_of(display, window);
+    XWindowAttributes ours;
+    if (!XGetWindowAttributes(display, frame, &ours) || ours.map_state != IsViewable) return false;
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) return false;
+    const std::vector<Window> stack(children, children + count);
+    if (children) XFree(children);
+    auto it = std::find(stack.begin(), stack.end(), frame);
+    bool covered = false;
+    for (it = it == stack.end() ? it : it + 1; it != stack.end() && !covered; ++it) {
+        XWindowAttributes other;
+        if (!XGetWindowAttributes(display, *it, &other) || other.map_state != IsViewable || other.c_class == InputOnly)
+            continue;
+        covered = overlaps(ours, other) && !is_own_window(display, *it) &&
+                  !is_own_window(display, client_of(display, *it));
+    }
+    if (covered) {
+        XRaiseWindow(display, frame);
+        XFlush(display);
+    }
+    return covered;
+}
+
+bool is_compositing_manager_running() {
+    const DisplayPtr display = open_display();
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display.get()));
+    return XGetSelectionOwner(display.get(), atom(display.get(), name.c_str())) != 0;
+}
+
+}  // namespace qvo::platform

@@ -1,0 +1,158 @@
+#include <QString>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "log/log_utils.h"
+#include "platform/platform_error.h"
+#include "platform/window_system.h"
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_windows.h"
+
+#include <X11/extensions/Xrandr.h>
+
+namespace qvo::platform {
+namespace {
+
+using namespace x11;
+
+bool title_contains(const std::string& title, const std::string& part) {
+    return QString::fromStdString(title).contains(QString::fromStdString(part), Qt::CaseInsensitive);
+}
+
+class X11WindowSystem final : public WindowSystem {
+public:
+    X11WindowSystem() : display_(open_display()), capturer_(display_.get()) {}
+
+    std::optional<WindowGeometry> get_window_rect_by_title(const std::string& title_substring) override {
+        std::lock_guard lock(mutex_);
+        if (cached_window_ && cached_title_ == title_substring) {
+            if (auto geometry = geometry_if_matching(cached_window_, title_substring)) return geometry;
+        }
+        cached_window_ = 0;
+        cached_title_.clear();
+        for (const auto& top_level : list_top_levels(display_.get())) {
+            if (is_own_window(display_.get(), top_level.client)) continue;
+            if (!title_contains(window_title(display_.get(), top_level.client), title_substring)) continue;
+            auto geometry = window_geometry(display_.get(), top_level.client);
+            if (!geometry) return std::nullopt;
+            cached_window_ = top_level.client;
+            cached_title_ = title_substring;
+            return geometry;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<std::string> get_all_visible_windows() override {
+        std::lock_guard lock(mutex_);
+        std::set<std::string> unique;
+        for (const auto& top_level : list_top_levels(display_.get())) {
+            if (is_own_window(display_.get(), top_level.client)) continue;
+            const QString title = QString::fromStdString(window_title(display_.get(), top_level.client)).trimmed();
+            if (!title.isEmpty()) unique.insert(title.toStdString());
+        }
+        std::vector<std::string> titles(unique.begin(), unique.end());
+        std::stable_sort(titles.begin(), titles.end(), [](const std::string& a, const std::string& b) {
+            return QString::fromStdString(a).toLower() < QString::fromStdString(b).toLower();
+        });
+        return titles;
+    }
+
+    cv::Mat capture_screen(const std::optional<ScreenRect>& bbox) override {
+        std::lock_guard lock(mutex_);
+        const ScreenRect rect = bbox ? *bbox : primary_monitor_locked();
+        if (rect.width() <= 0 || rect.height() <= 0) throw PlatformError("empty capture rectangle");
+        if (!capturer_.has_composite()) {
+            static std::once_flag logged;
+            std::call_once(logged, [] {
+                app_log().warn("Composite extension missing: captures use a plain screen grab and may "
+                                  "show our own windows");
+            });
+            return capturer_.root_grab(rect);
+        }
+        // The target's own pixels when a window covers exactly the area: the one found last
+        // (the usual case), else any window of that rectangle, e.g. a full-screen game.
+        for (Window candidate : {captured_window_, cached_window_}) {
+            if (auto frame = capture_if_window_at(candidate, rect)) return *frame;
+        }
+        for (const auto& top_level : list_top_levels(display_.get())) {
+            if (top_level.client == captured_window_ || top_level.client == cached_window_) continue;
+            if (is_own_window(display_.get(), top_level.client)) continue;
+            if (auto frame = capture_if_window_at(top_level.client, rect)) return *frame;
+        }
+        return capturer_.compose(rect);
+    }
+
+    ScreenRect primary_monitor() override {
+        std::lock_guard lock(mutex_);
+        return primary_monitor_locked();
+    }
+
+    bool is_compositing_manager_running() override {
+        std::lock_guard lock(mutex_);
+        return compositing_manager_owner(display_.get()) != 0;
+    }
+
+    static Window compositing_manager_owner(Display* display) {
+        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+        return XGetSelectionOwner(display, atom(display, name.c_str()));
+    }
+
+private:
+    std::optional<WindowGeometry> geometry_if_matching(Window window, const std::string& part) {
+        if (is_own_window(display_.get(), window)) return std::nullopt;
+        auto geometry = window_geometry(display_.get(), window);
+        if (!geometry || !title_contains(window_title(display_.get(), window), part)) return std::nullopt;
+        return geometry;
+    }
+
+    std::optional<cv::Mat> capture_if_window_at(Window window, const ScreenRect& rect) {
+        if (!window) return std::nullopt;
+        XWindowAttributes attributes;  // the size first: one request rules most windows out
+        if (!XGetWindowAttributes(display_.get(), window, &attributes) || attributes.width != rect.width() ||
+            attributes.height != rect.height())
+            return std::nullopt;
+        const auto geometry = window_geometry(display_.get(), window);
+        if (!geometry || geometry->minimized || geometry->rect != rect) return std::nullopt;
+        try {
+            cv::Mat frame = capturer_.capture_window(window, rect);
+            captured_window_ = window;
+            return frame;
+        } catch (const PlatformError&) {
+            return std::nullopt;  // gone between the check and the read
+        }
+    }
+
+    ScreenRect primary_monitor_locked() {
+        Display* display = display_.get();
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+        std::optional<ScreenRect> chosen;
+        for (int i = 0; monitors && i < count; ++i) {
+            const auto& m = monitors[i];
+            if (m.primary || !chosen) chosen = ScreenRect{m.x, m.y, m.x + m.width, m.y + m.height};
+            if (m.primary) break;
+        }
+        if (monitors) XRRFreeMonitors(monitors);
+        if (chosen) return *chosen;
+        const int screen = DefaultScreen(display);
+        return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    }
+
+    std::mutex mutex_;
+    // Declared before the capturer so the capturer (with its shared memory) goes first.
+    DisplayPtr display_;
+    Capturer capturer_;
+    Window cached_window_ = 0;
+    std::string cached_title_;
+    Window captured_window_ = 0;  // the window the last direct capture read
+};
+
+}  // namespace
+
+void init_platform() { init_xlib(); }
+
+std::unique_ptr<WindowSystem> create_window_system() { return std::make_unique<X11WindowSystem>(); }
+
+}  // namespace qvo::platform

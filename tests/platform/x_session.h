@@ -1,0 +1,101 @@
+#pragma once
+// Real X servers for window tests: a private Xvfb per test, with or without a window
+// manager, a compositing manager or the Composite extension. Private, because tests run in
+// parallel and windows, focus and typed keys of one must never reach another. Child programs
+// are stopped at the end, X clients of the test first, so no connection outlives its server.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace qvo::test {
+
+enum class Desktop { window_manager, no_window_manager, compositing_manager, no_composite_extension };
+std::string desktop_name(Desktop desktop);
+inline void PrintTo(Desktop desktop, std::ostream* out) { *out << desktop_name(desktop); }
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    // `quiet` sends the program's output to /dev/null instead of the test's log.
+    explicit ChildProcess(const std::vector<std::string>& argv, bool quiet = true);
+    static ChildProcess adopt(pid_t pid);
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ~ChildProcess();
+    void stop();
+    // Waits for the program to end by itself; stops it when it takes longer.
+    void finish(std::chrono::milliseconds timeout);
+    void signal(int number) const;
+    pid_t pid() const { return pid_; }
+    bool running();
+
+private:
+    pid_t pid_ = -1;
+};
+
+class XSession {
+public:
+    // Starts the server and its helpers and points $DISPLAY at it; throws when it cannot.
+    explicit XSession(Desktop desktop);
+    ~XSession();
+    void stop();
+
+private:
+    void start_private_server(bool composite);
+    void wait_for_root_property(const char* what, bool selection);
+    void wait_until_managing();
+
+    std::vector<ChildProcess> helpers_;  // window manager, compositor (stopped first)
+    ChildProcess server_;
+};
+
+// The project's test target ("game") with a title, geometry and background colour.
+struct TargetOptions {
+    TargetOptions(std::string title_, std::string geometry_ = "800x600+300+200", std::string background_ = "#00c000",
+               std::filesystem::path events_ = {})
+        : title(std::move(title_)), geometry(std::move(geometry_)), background(std::move(background_)),
+          events(std::move(events_)) {}
+    std::string title;
+    std::string geometry;
+    std::string background;
+    std::filesystem::path events;
+    std::vector<std::string> lines;  // "x,y,point size,#rrggbb,font family,text"
+};
+ChildProcess start_target(const TargetOptions& options);
+
+// Plain XGetImage of the root window, as any screenshot tool sees the screen.
+cv::Mat grab_root();
+
+// Pixels close to pure red / the targets' green.
+int count_red(const cv::Mat& bgr);
+int count_green(const cv::Mat& bgr);
+
+// Saves a test picture under the build folder's artifacts/platform.
+void save_artifact(const std::string& name, const cv::Mat& bgr);
+
+bool window_manager_running();
+
+// How many top-level windows have exactly this title.
+int count_windows(const std::string& title);
+
+// The client window of the first top-level whose title contains `part`, or 0.
+unsigned long find_window(const std::string& part);
+
+// Input through the XTEST extension, as if typed or clicked on the real devices.
+void fake_key(const std::string& keysym_name, bool down);
+void fake_click(int x, int y);
+void focus_window(unsigned long window);
+void minimise_window(unsigned long window);
+
+// Repeats `probe` (processing toolkit events in between) until it holds or time runs out.
+bool wait_until(const std::function<bool()>& probe, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace qvo::test
