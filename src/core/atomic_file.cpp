@@ -26,7 +26,8 @@ std::filesystem::path temp_name_for(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::filesystem::path write_temp_file(const std::filesystem::path& target, std::string_view bytes) {
+std::filesystem::path write_temp_file(const std::filesystem::path& target, std::string_view bytes,
+                                      Durability durability) {
     const auto temp = temp_name_for(target);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) throw_errno("cannot create " + temp.string());
@@ -44,8 +45,10 @@ std::filesystem::path write_temp_file(const std::filesystem::path& target, std::
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
+    int err = 0;
+    if (durability == Durability::flushed && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
         ::unlink(temp.c_str());
         throw std::system_error(err, std::generic_category(), "cannot flush " + temp.string());
     }
@@ -60,8 +63,8 @@ void commit_temp_file(const std::filesystem::path& temp, const std::filesystem::
     }
 }
 
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-    commit_temp_file(write_temp_file(target, bytes), target);
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes, Durability durability) {
+    commit_temp_file(write_temp_file(target, bytes, durability), target);
 }
 
 }  // namespace qvo

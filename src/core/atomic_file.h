@@ -7,14 +7,20 @@
 
 namespace qvo {
 
+// Whether the bytes must be on disk before the rename (settings, user data) or only need
+// to replace the old file in one step (debug output written many times a second).
+enum class Durability { flushed, replace_only };
+
 // Writes `bytes` to a new temporary file next to `target` and returns its path.
 // Throws std::system_error on failure (nothing is left behind then).
-std::filesystem::path write_temp_file(const std::filesystem::path& target, std::string_view bytes);
+std::filesystem::path write_temp_file(const std::filesystem::path& target, std::string_view bytes,
+                                      Durability durability = Durability::flushed);
 
 // Atomically replaces `target` by the temporary file. Throws std::system_error on failure.
 void commit_temp_file(const std::filesystem::path& temp, const std::filesystem::path& target);
 
 // Both steps; throws std::system_error on failure.
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           Durability durability = Durability::flushed);
 
 }  // namespace qvo

@@ -72,7 +72,9 @@ void write_debug_dumps(const GrammarHistory& history, const ItemGroups& final_gr
     }
     const fs::path file = dump_dir / DEBUG_DUMP_FILE;
     try {
-        write_file_atomically(file, debug_dump_json(history, final_groups));
+        // Rewritten on every grouping (thousands of times by a parameter search): one-step
+        // replacement matters, surviving a power cut does not.
+        write_file_atomically(file, debug_dump_json(history, final_groups), Durability::replace_only);
         app_log().info("Successfully saved QVO UI Layout report to {}", file.string());
     } catch (const std::exception& e) {
         app_log().error("Failed to write QVO UI Layout debug log: {}", e.what());
