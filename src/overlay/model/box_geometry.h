@@ -1,0 +1,16 @@
+#pragma once
+// Box arithmetic shared by identity tracking and layout. Boxes are x1, y1, x2, y2.
+
+#include <array>
+
+namespace qvo {
+
+using Box = std::array<double, 4>;
+
+// Intersection over union; 0.0 when the boxes do not overlap or have no area.
+double get_iou(const Box& a, const Box& b);
+
+// Euclidean distance between the box centres.
+double center_distance(const Box& a, const Box& b);
+
+}  // namespace qvo
