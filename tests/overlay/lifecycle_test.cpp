@@ -8,6 +8,7 @@
 #include "fake_clock.h"
 #include "overlay/model/overlay_model.h"
 #include "support/temp_dir.h"
+#include "test_blocks.h"
 #include "translation/text_utils.h"
 
 namespace qvo {
@@ -17,13 +18,7 @@ using test::count_log_lines;
 
 const std::string kLog = "verbose_blocks.log";
 
-TranslationBlock block(const std::string& text, Box box) {
-    TranslationBlock b;
-    b.source_text = text;
-    b.bbox = box;
-    b.kind = "single";
-    return b;
-}
+using test::block;
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -46,7 +41,7 @@ protected:
         return items.empty() ? ActiveItem{} : items.front();
     }
     // An item showing `translation` for `text`, as after a finished translation.
-    int shown(const std::string& text, const std::string& translation, Box box = {100, 100, 400, 130}) {
+    int shown(const std::string& text, const std::string& translation, BoxF box = {100, 100, 400, 130}) {
         const int id = cycle({block(text, box)}, {{text, translation}}).at(0).block_id;
         model.update_items([](auto& items) { items.back().translation_state = TranslationState::Ready; });
         return id;
@@ -169,7 +164,7 @@ TEST_F(Lifecycle, ProximityTakeoverWithCorrectionOffShowsLoading) {
 }
 
 TEST_F(Lifecycle, MisreadingKeepsTranslationAsReady) {
-    const Box item_box{0, 0, 400, 100}, centred{150, 30, 250, 70};
+    const BoxF item_box{0, 0, 400, 100}, centred{150, 30, 250, 70};
     shown("press start to continue", "계속하려면 시작", item_box);
     model.update_items([](auto& items) { items.back().translation_state = TranslationState::Stale; });
     const auto kept = cycle({block("press start to contimue", centred)});

@@ -4,20 +4,15 @@
 
 #include "core/config.h"
 #include "overlay/model/overlay_model.h"
+#include "test_blocks.h"
 #include "translation/text_utils.h"
 
 namespace qvo {
 namespace {
 
-TranslationBlock block(const std::string& text, Box box) {
-    TranslationBlock b;
-    b.source_text = text;
-    b.bbox = box;
-    b.kind = "single";
-    return b;
-}
+using test::block;
 
-ActiveItem item(int id, const std::string& text, Box box, const std::string& translation = "번역") {
+ActiveItem item(int id, const std::string& text, BoxF box, const std::string& translation = "번역") {
     ActiveItem it;
     it.block_id = id;
     it.bbox = box;
@@ -115,8 +110,8 @@ TEST_F(Matching, ShortMisreadKeyGetsNewIdAndConflictRemovesItem) {
 }
 
 // A small block centred on a large item: no overlap stage, no same text, proximity decides.
-const Box kItemBox{0, 0, 400, 100};
-const Box kCentredBox{150, 30, 250, 70};
+const BoxF kItemBox{0, 0, 400, 100};
+const BoxF kCentredBox{150, 30, 250, 70};
 
 TEST_F(Matching, ProximityCorrectionCountsRepeatedMisreadings) {
     seed({item(9, "press start to continue", kItemBox)});

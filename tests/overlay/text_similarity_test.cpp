@@ -65,7 +65,7 @@ TEST(IsTextSimilar, Rules) {
 
 TEST(GetIou, Boxes) {
     struct Case {
-        Box a, b;
+        BoxF a, b;
         double expected;
     };
     const std::vector<Case> cases = {

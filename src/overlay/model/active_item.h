@@ -18,7 +18,7 @@ std::string_view translation_state_name(TranslationState state);
 
 struct ActiveItem {
     int block_id = 0;
-    Box bbox{};
+    BoxF bbox{};
     std::string source_text;
     std::string normalized_text;
     std::string match_key;

@@ -5,12 +5,13 @@
 
 namespace qvo {
 
-using Box = std::array<double, 4>;
+// Fractional: boxes moved by window tracking are no longer whole pixels.
+using BoxF = std::array<double, 4>;
 
 // Intersection over union; 0.0 when the boxes do not overlap or have no area.
-double get_iou(const Box& a, const Box& b);
+double get_iou(const BoxF& a, const BoxF& b);
 
 // Euclidean distance between the box centres.
-double center_distance(const Box& a, const Box& b);
+double center_distance(const BoxF& a, const BoxF& b);
 
 }  // namespace qvo

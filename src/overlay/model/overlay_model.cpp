@@ -28,7 +28,7 @@ bool shows_translation(const ActiveItem& item) {
 }
 
 // Sizes agree when both widths and both heights are positive and each pair is within 0.7.
-bool sizes_agree(const Box& a, const Box& b) {
+bool sizes_agree(const BoxF& a, const BoxF& b) {
     const double wa = a[2] - a[0], ha = a[3] - a[1], wb = b[2] - b[0], hb = b[3] - b[1];
     if (wa <= 0 || ha <= 0 || wb <= 0 || hb <= 0) return false;
     return std::min(wa, wb) / std::max(wa, wb) > 0.7 && std::min(ha, hb) / std::max(ha, hb) > 0.7;
