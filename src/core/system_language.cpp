@@ -1,5 +1,7 @@
 #include "core/system_language.h"
 
+#include "core/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,18 +9,8 @@
 
 namespace qvo {
 
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-}  // namespace
-
 std::string ui_language_for_locale(std::string_view locale_name) {
-    const std::string name = lower(locale_name);
+    const std::string name = ascii_lower(locale_name);
     const std::string lang = name.substr(0, name.find('_'));
     if (lang == "zh") {
         return (name.find("tw") != std::string::npos || name.find("hk") != std::string::npos) ? "zh-tw" : "zh";

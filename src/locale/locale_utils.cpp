@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ascii.h"
 #include "locale/lang_names.h"
 
 namespace qvo {
@@ -56,18 +57,6 @@ const std::string* find_text(const Catalogue* cat, std::string_view key) {
     return it == cat->texts.end() ? nullptr : &it->second;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
-    return out;
-}
-
 std::size_t ui_lang_column(std::string_view ui_lang) {
     auto it = std::find(UI_LANGS.begin(), UI_LANGS.end(), ui_lang);
     return it == UI_LANGS.end() ? 1 /* en */ : static_cast<std::size_t>(it - UI_LANGS.begin());
@@ -94,12 +83,12 @@ std::vector<std::string> catalogue_keys(std::string_view lang) {
 }
 
 std::string get_lang_display(std::string_view code, std::string_view ui_lang) {
-    const std::string lc = lower(code);
+    const std::string lc = ascii_lower(code);
     const std::size_t column = ui_lang_column(ui_lang);
     for (const auto& row : lang_name_rows()) {
         if (row.code == lc) return std::string(row.names[column]);
     }
-    return upper(lc) + " (" + lc + ")";
+    return ascii_upper(lc) + " (" + lc + ")";
 }
 
 std::vector<std::string> get_lang_values(std::string_view ui_lang) {

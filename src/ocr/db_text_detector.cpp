@@ -144,9 +144,9 @@ std::vector<Polygon> DbTextDetector::detect(const cv::Mat& bgr, const DetectorSe
     cv::dnn::Net& net = net_for(input);
     net.setInput(make_blob(bgr, input));
     cv::Mat out = net.forward();
-    // 1 x 1 x H x W probability map.
-    cv::Mat prob(out.size[2], out.size[3], CV_32F, out.ptr<float>());
-    return boxes_from_map(prob.clone(), bgr.size(), settings);
+    // 1 x 1 x H x W probability map, viewed in place (`out` outlives the post-processing).
+    const cv::Mat prob(out.size[2], out.size[3], CV_32F, out.ptr<float>());
+    return boxes_from_map(prob, bgr.size(), settings);
 }
 
 }  // namespace qvo

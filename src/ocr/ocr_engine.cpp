@@ -5,6 +5,7 @@
 
 #include <opencv2/core/cuda.hpp>
 
+#include "core/ascii.h"
 #include "core/config.h"
 #include "core/paths.h"
 #include "log/log_utils.h"
@@ -52,11 +53,6 @@ std::filesystem::path absolute_from(const std::filesystem::path& base, const std
     return (p.is_absolute() ? p : base / p).lexically_normal();
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 void reset_loaded(std::unique_ptr<OcrBackend>& ocr, std::optional<OcrBuildPlan>& loaded, std::string& device) {
     ocr.reset();
     loaded.reset();
@@ -88,7 +84,7 @@ OcrBuildPlan plan_ocr_build(const Config& cfg, const std::string& device, const 
     p.detector.det_db_thresh = cfg.get_double("det_db_thresh", 0.3);
     p.detector.det_db_box_thresh = cfg.get_double("det_db_box_thresh", 0.6);
     p.detector.det_db_unclip_ratio = cfg.get_double("det_db_unclip_ratio", 1.5);
-    p.source_lang = lower(cfg.get_string("source_lang", "en"));
+    p.source_lang = ascii_lower(cfg.get_string("source_lang", "en"));
     plan.configured_det_name = cfg.get_string("ocr_det_model_name", "PP-OCRv5_mobile_det");
     plan.configured_rec_name = cfg.get_string("ocr_rec_model_name", "PP-OCRv6_tiny_rec");
     const std::string det_path = cfg.get_string("ocr_det_model_path", "models/PP-OCRv5_mobile_det");
@@ -211,7 +207,7 @@ std::vector<OcrItem> OcrEngine::items_from_pages(const std::vector<OcrPage>& pag
     for (const auto& page : pages) {
         const std::size_t n = std::min({page.polygons.size(), page.texts.size(), page.scores.size()});
         for (std::size_t i = 0; i < n; ++i) {
-            const std::string text = normalize_text(page.texts[i]);
+            const std::string& text = page.texts[i];
             if (!is_valid_text(text, page.scores[i], min_score)) continue;
             Box box = poly_to_box(page.polygons[i]);
             if (enlarged) {

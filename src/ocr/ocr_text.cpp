@@ -4,24 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include <QString>
 
 namespace qvo {
-
-std::string normalize_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).simplified().toStdString();
-}
-
-int word_count(std::string_view text) {
-    int count = 0;
-    bool in_word = false;
-    for (const char c : text) {
-        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-        if (!blank && !in_word) ++count;
-        in_word = !blank;
-    }
-    return count;
-}
 
 Box poly_to_box(const std::vector<std::array<float, 2>>& polygon) {
     if (polygon.empty()) return {0, 0, 0, 0};

@@ -6,15 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/records.h"  // normalize_text, word_count
+
 namespace qvo {
 
 using Box = std::array<int, 4>;  // x1, y1, x2, y2
-
-// Trimmed, every run of white space (any Unicode white space) replaced by one blank.
-std::string normalize_text(std::string_view text);
-
-// Number of blank-separated words of a normalised text.
-int word_count(std::string_view text);
 
 // Bounds of a polygon, each coordinate truncated toward zero.
 Box poly_to_box(const std::vector<std::array<float, 2>>& polygon);

@@ -6,17 +6,27 @@
 
 namespace qvo {
 
-int count_words(const std::string& text) {
-    const QString folded = QString::fromStdString(text).simplified();
-    return folded.isEmpty() ? 0 : static_cast<int>(folded.count(u' ')) + 1;
+std::string normalize_text(std::string_view text) {
+    // Any Unicode white space run becomes one blank, as OCR engines mix them freely.
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).simplified().toStdString();
+}
+
+int word_count(std::string_view text) {
+    int count = 0;
+    bool in_word = false;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        if (!blank && !in_word) ++count;
+        in_word = !blank;
+    }
+    return count;
 }
 
 OcrItem make_ocr_item(int id, const std::string& text, double score, const std::array<int, 4>& box) {
     OcrItem item;
     item.id = id;
-    // Any Unicode white space run becomes one blank, as OCR engines mix them freely.
-    item.text = QString::fromStdString(text).simplified().toStdString();
-    item.word_count = count_words(item.text);
+    item.text = normalize_text(text);
+    item.word_count = word_count(item.text);
     item.score = score;
     item.set_box(box[0], box[1], box[2], box[3]);
     return item;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,8 +61,11 @@ struct OcrItem {
     bool operator==(const OcrItem&) const = default;
 };
 
-// Number of blank-separated words.
-int count_words(const std::string& text);
+// Trimmed, every run of white space (any Unicode white space) replaced by one blank.
+std::string normalize_text(std::string_view text);
+
+// Number of blank-separated words of a normalised text.
+int word_count(std::string_view text);
 
 // An item with trimmed, blank-folded text and its word count filled in.
 OcrItem make_ocr_item(int id, const std::string& text, double score, const std::array<int, 4>& box);

@@ -5,12 +5,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/ascii.h"
+
 namespace qvo::platform {
 namespace {
 
 std::string trimmed_lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string out = ascii_lower(text);
     const auto first = out.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     const auto last = out.find_last_not_of(" \t");

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include "core/ascii.h"
 #include "core/config.h"
 
 namespace qvo {
@@ -43,8 +44,7 @@ constexpr std::array<StatusTexts, 6> OVERLAY_LOCALES{{
 }};
 
 const StatusTexts& status_row(std::string_view ui_lang) {
-    std::string code(ui_lang);
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string code = ascii_lower(ui_lang);
     for (const auto& row : OVERLAY_LOCALES) {
         if (row.lang == code) return row;
     }
