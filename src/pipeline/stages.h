@@ -2,6 +2,7 @@
 // The operations through which the translation cycle reaches each stage. Each stage
 // implements its interface; tests replace any of them with fakes.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,17 +42,6 @@ public:
                                                       const MergeGroups* user_merges) = 0;
 };
 
-struct IdentityResult {
-    std::vector<TranslationBlock> blocks;  // only blocks with a non-empty normalised text
-    int next_id = 1;
-};
-
-class IdentityStage {
-public:
-    virtual ~IdentityStage() = default;
-    virtual IdentityResult match_and_assign_ids(std::vector<TranslationBlock> blocks, int next_id) = 0;
-};
-
 class CacheLookup {
 public:
     virtual ~CacheLookup() = default;
@@ -66,11 +56,25 @@ public:
     virtual BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate) = 0;
 };
 
+// What a failure record carries besides the block and its text; absent fields are left out.
+struct FailureDetails {
+    std::optional<std::string> raw_response;
+    std::optional<std::string> parsed_translation;
+    std::optional<std::string> db_cached_val;
+    std::optional<std::string> memory_fallback;
+    std::optional<std::string> error;
+    std::optional<std::string> match_key;
+    std::optional<int> requested_count;
+    std::optional<int> parsed_count;
+    std::optional<std::vector<std::int64_t>> missing_ids;
+};
+
 class FailureLog {
 public:
     virtual ~FailureLog() = default;
+    // Writes one record when failure logging is on in `config`.
     virtual void log_translation_failure(const Config& config, int block_id, const std::string& source_text,
-                                         const std::string& reason, const std::string& details) = 0;
+                                         const std::string& reason, const FailureDetails& details) = 0;
 };
 
 // The overlay as the cycle sees it; every call runs on the GUI thread.
@@ -81,6 +85,8 @@ public:
     virtual void render_translations(const std::vector<TranslationBlock>& blocks, const TranslationMap& translations) = 0;
     virtual void redraw_active_items() = 0;
     virtual double last_draw_time() const = 0;
+    // The cycle times its own redraw of arriving translations and records it here.
+    virtual void set_last_draw_time(double seconds) = 0;
     virtual bool window_exists() const = 0;
 };
 

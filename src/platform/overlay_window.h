@@ -2,7 +2,10 @@
 // Native properties of our own top-level windows. Call on the GUI thread, after the window
 // has a native id. Failures throw PlatformError.
 
+#include <vector>
+
 #include "platform/native_window.h"
+#include "platform/window_system.h"
 
 namespace qvo::platform {
 
@@ -14,6 +17,10 @@ void set_interactive(NativeWindowId window);
 void set_exclude_from_capture(NativeWindowId window);
 // Raises the window when a window of another program overlaps it; true when it raised.
 bool keep_above(NativeWindowId window);
+// Only these parts of the window (window coordinates) are shown at all; an empty list shows
+// nothing. Without a compositing manager transparent pixels come out opaque, so the
+// overlay cuts itself down to what it draws.
+void set_visible_region(NativeWindowId window, const std::vector<ScreenRect>& rects);
 // True while another program owns the compositing-manager selection: translucency works
 // then; without one, transparent areas must be cut away with a shape mask.
 bool is_compositing_manager_running();

@@ -90,12 +90,8 @@ void log_translation_failure(const Json& cfg, std::int64_t block_id, std::string
 }
 
 void FailureLogWriter::log_translation_failure(const Config& config, int block_id, const std::string& source_text,
-                                               const std::string& reason, const std::string& details) {
-    FailureDetails d;
-    if (reason == "DB_CACHE_MISS") d.db_cached_val = details;
-    else if (reason == "FALLBACK_EMPTY") d.memory_fallback = details;
-    else if (!details.empty()) d.error = details;
-    qvo::log_translation_failure(config.snapshot(), block_id, source_text, reason, d);
+                                               const std::string& reason, const FailureDetails& details) {
+    qvo::log_translation_failure(config.snapshot(), block_id, source_text, reason, details);
 }
 
 }  // namespace qvo

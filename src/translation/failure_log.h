@@ -17,18 +17,6 @@ namespace qvo {
 
 inline constexpr std::string_view FAILURE_LOG_FILE = "translation_failures.log";
 
-struct FailureDetails {
-    std::optional<std::string> raw_response;
-    std::optional<std::string> parsed_translation;
-    std::optional<std::string> db_cached_val;
-    std::optional<std::string> memory_fallback;
-    std::optional<std::string> error;
-    std::optional<std::string> match_key;
-    std::optional<int> requested_count;
-    std::optional<int> parsed_count;
-    std::optional<std::vector<std::int64_t>> missing_ids;
-};
-
 // The record text; `time` is the local time as "YYYY-MM-DD hh:mm:ss".
 std::string format_failure_record(const Json& cfg, std::int64_t block_id, std::string_view source_text,
                                   std::string_view reason, const FailureDetails& details, std::string_view time);
@@ -37,12 +25,11 @@ std::string format_failure_record(const Json& cfg, std::int64_t block_id, std::s
 void log_translation_failure(const Json& cfg, std::int64_t block_id, std::string_view source_text,
                              std::string_view reason, const FailureDetails& details = {});
 
-// The cycle's writer. `details` carries the value the reason is about: the cached value for
-// "DB_CACHE_MISS", the previous translation for "FALLBACK_EMPTY", an error text otherwise.
+// The cycle's writer.
 class FailureLogWriter final : public FailureLog {
 public:
     void log_translation_failure(const Config& config, int block_id, const std::string& source_text,
-                                 const std::string& reason, const std::string& details) override;
+                                 const std::string& reason, const FailureDetails& details) override;
 };
 
 }  // namespace qvo

@@ -110,6 +110,4 @@ private:
     static inline char* argv_[] = {arg0_, nullptr};
 };
 
-inline std::string desktop_label(const ::testing::TestParamInfo<Desktop>& info) { return desktop_name(info.param); }
-
 }  // namespace qvo::test

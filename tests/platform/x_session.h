@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
 namespace qvo::test {
@@ -20,6 +21,8 @@ namespace qvo::test {
 enum class Desktop { window_manager, no_window_manager, compositing_manager, no_composite_extension };
 std::string desktop_name(Desktop desktop);
 inline void PrintTo(Desktop desktop, std::ostream* out) { *out << desktop_name(desktop); }
+// Names parameterised tests after their desktop.
+inline std::string desktop_label(const ::testing::TestParamInfo<Desktop>& info) { return desktop_name(info.param); }
 
 class ChildProcess {
 public:

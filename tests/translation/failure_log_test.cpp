@@ -100,17 +100,21 @@ TEST(FailureLogTest, AppendsWholeRecordsOnlyWhenSwitchedOn) {
     EXPECT_TRUE(text.ends_with("==================================================\n\n"));
 }
 
-TEST(FailureLogTest, CycleWriterPutsDetailsWhereTheReasonNeedsThem) {
+TEST(FailureLogTest, CycleWriterKeepsTheDetailsItIsGiven) {
     std::filesystem::remove(log_path());
     qvo::Config cfg(Json{{"enable_failure_logging", true}, {"source_lang", "en"}, {"target_lang", "ko"}});
     qvo::FailureLogWriter writer;
-    writer.log_translation_failure(cfg, 5, "Start", "DB_CACHE_MISS", "cached");
-    writer.log_translation_failure(cfg, 5, "Start", "FALLBACK_EMPTY", "previous");
-    writer.log_translation_failure(cfg, 5, "Start", "FINAL_FAILED", "");
+    FailureDetails cache_miss;
+    cache_miss.db_cached_val = "cached";
+    cache_miss.match_key = "start";
+    writer.log_translation_failure(cfg, 5, "Start", "DB_CACHE_MISS", cache_miss);
+    FailureDetails fallback;
+    fallback.memory_fallback = "previous";
+    writer.log_translation_failure(cfg, 5, "Start", "FALLBACK_EMPTY", fallback);
     const std::string text = qvo::test::read_file(log_path());
     EXPECT_NE(text.find("DB Cached Value : 'cached'\nMemory Fallback : None"), std::string::npos);
+    EXPECT_NE(text.find("Match Key       : 'start'"), std::string::npos);
     EXPECT_NE(text.find("DB Cached Value : None\nMemory Fallback : 'previous'"), std::string::npos);
-    EXPECT_NE(text.find("(Reason: FINAL_FAILED)"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <X11/extensions/shape.h>
 
+#include <vector>
+
 namespace qvo::platform {
 namespace {
 
@@ -39,6 +41,20 @@ void set_click_through(NativeWindowId window) {
 void set_interactive(NativeWindowId window) {
     Display* display = gui_display();
     XShapeCombineMask(display, window, ShapeInput, 0, 0, 0, ShapeSet);
+    XFlush(display);
+}
+
+void set_visible_region(NativeWindowId window, const std::vector<ScreenRect>& rects) {
+    Display* display = gui_display();
+    std::vector<XRectangle> shape;
+    shape.reserve(rects.size());
+    for (const ScreenRect& r : rects) {
+        if (r.width() <= 0 || r.height() <= 0) continue;
+        shape.push_back({static_cast<short>(r.x1), static_cast<short>(r.y1), static_cast<unsigned short>(r.width()),
+                         static_cast<unsigned short>(r.height())});
+    }
+    XShapeCombineRectangles(display, window, ShapeBounding, 0, 0, shape.data(), static_cast<int>(shape.size()),
+                            ShapeSet, Unsorted);
     XFlush(display);
 }
 

@@ -1,0 +1,81 @@
+#include "pipeline/optical_flow.h"
+
+#include <algorithm>
+
+#include <opencv2/video/tracking.hpp>
+
+#include "pipeline/tracking_points.h"
+
+namespace qvo {
+namespace {
+
+// The middle value; the mean of the two middle ones for an even count.
+float median(std::vector<float> values) {
+    const std::size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
+    const float upper = values[mid];
+    if (values.size() % 2 == 1) return upper;
+    const float lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid));
+    return (lower + upper) / 2.0f;
+}
+
+bool in_border_band(const BoxF& box, int width, int height) {
+    const int mx = static_cast<int>(width * 0.04), my = static_cast<int>(height * 0.04);
+    return box[0] < mx || box[1] < my || box[2] > width - mx || box[3] > height - my;
+}
+
+void freeze(ActiveItem& item) {
+    item.frozen = true;
+    item.tracking_points.clear();
+}
+
+// Applies the flow found for one item's points.
+void follow(ActiveItem& item, const std::vector<cv::Point2f>& moved, const std::vector<uchar>& found,
+            std::size_t offset, int width, int height) {
+    std::vector<float> dx, dy;
+    std::vector<cv::Point2f> kept;
+    for (std::size_t i = 0; i < item.tracking_points.size(); ++i) {
+        if (!found[offset + i]) continue;
+        dx.push_back(moved[offset + i].x - item.tracking_points[i].x);
+        dy.push_back(moved[offset + i].y - item.tracking_points[i].y);
+        kept.push_back(moved[offset + i]);
+    }
+    if (kept.size() < 2) {
+        item.tracking_points.clear();
+        if (in_border_band(item.bbox, width, height)) freeze(item);
+        return;
+    }
+    const double mx = median(dx), my = median(dy);
+    item.bbox = {item.bbox[0] + mx, item.bbox[1] + my, item.bbox[2] + mx, item.bbox[3] + my};
+    if (in_border_band(item.bbox, width, height)) freeze(item);
+    else item.tracking_points = std::move(kept);
+}
+
+}  // namespace
+
+bool track_active_items(const cv::Mat& previous_grey, const cv::Mat& grey, std::vector<ActiveItem>& items) {
+    std::vector<ActiveItem*> tracked;
+    std::vector<cv::Point2f> points;
+    for (ActiveItem& item : items) {
+        if (item.frozen) continue;
+        if (item.tracking_points.size() < 4) item.tracking_points = find_tracking_points(previous_grey, item.bbox);
+        if (item.tracking_points.empty()) continue;
+        tracked.push_back(&item);
+        points.insert(points.end(), item.tracking_points.begin(), item.tracking_points.end());
+    }
+    if (tracked.empty()) return false;
+    std::vector<cv::Point2f> moved;
+    std::vector<uchar> found;
+    std::vector<float> error;
+    cv::calcOpticalFlowPyrLK(previous_grey, grey, points, moved, found, error, cv::Size(15, 15), 2,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03));
+    std::size_t offset = 0;
+    for (ActiveItem* item : tracked) {
+        const std::size_t count = item->tracking_points.size();
+        follow(*item, moved, found, offset, grey.cols, grey.rows);
+        offset += count;
+    }
+    return true;
+}
+
+}  // namespace qvo

@@ -1,0 +1,20 @@
+#include "pipeline/platform_stages.h"
+
+namespace qvo {
+
+std::optional<CaptureRect> PlatformWindowLocator::get_window_rect_by_title(const std::string& title_part) {
+    const auto found = windows_.get_window_rect_by_title(title_part);
+    if (!found) return std::nullopt;
+    const platform::ScreenRect& r = found->rect;
+    return CaptureRect{r.x1, r.y1, r.x2, r.y2};
+}
+
+std::optional<Frame> PlatformScreenCapturer::capture_screen(const std::optional<CaptureRect>& rect) {
+    std::optional<platform::ScreenRect> area;
+    if (rect) area = platform::ScreenRect{rect->x1, rect->y1, rect->x2, rect->y2};
+    Frame frame = windows_.capture_screen(area);
+    if (frame.empty()) return std::nullopt;
+    return frame;
+}
+
+}  // namespace qvo

@@ -1,0 +1,432 @@
+#include "pipeline/translation_cycle.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/config.h"
+#include "log/crash_hooks.h"
+#include "log/log_utils.h"
+#include "pipeline/screen_static.h"
+#include "pipeline/tracking_points.h"
+#include "pipeline/zones.h"
+#include "translation/text_utils.h"
+
+namespace qvo {
+
+// Everything one cycle carries from its synchronous part into its asynchronous tail.
+struct TranslationCycle::Run {
+    bool force = false;
+    double started = 0.0;  // monotonic
+    double t_capture = 0.0, t_ocr = 0.0, t_group = 0.0, t_cache = 0.0, t_llm = 0.0;
+    std::vector<TranslationBlock> blocks;
+    TranslationMap translations;
+    std::vector<TranslationBlock> to_translate;
+};
+
+namespace {
+
+const char* py_bool(bool value) { return value ? "True" : "False"; }
+
+std::string current_error() { return exception_text(std::current_exception()); }
+
+// Block decisions go to the verbose block log only while the user has it switched on.
+template <typename... Args>
+void block_log(const Config& config, spdlog::level::level_enum level, fmt::format_string<Args...> format,
+               Args&&... args) {
+    if (!config.get_bool("enable_verbose_block_logging", false)) return;
+    verbose_blocks_log().log(level, format, std::forward<Args>(args)...);
+}
+
+const ActiveItem* find_item(const std::vector<ActiveItem>& items, int block_id) {
+    for (const ActiveItem& item : items)
+        if (item.block_id == block_id) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+TranslationCycle::TranslationCycle(Config& config, OverlayModel& overlay_model, CycleStages stages, const Clock& clock)
+    : config_(config), model_(overlay_model), stages_(stages), clock_(clock) {}
+
+TranslationCycle::~TranslationCycle() {
+    std::unique_lock lock(workers_mutex_);
+    workers_done_.wait(lock, [this] { return workers_ == 0; });
+}
+
+void TranslationCycle::set_target_window_title(std::string title) {
+    std::lock_guard lock(state_mutex_);
+    target_window_title_ = std::move(title);
+}
+
+std::string TranslationCycle::target_window_title() const {
+    std::lock_guard lock(state_mutex_);
+    return target_window_title_;
+}
+
+void TranslationCycle::set_user_merges(MergeGroups merges) {
+    std::lock_guard lock(state_mutex_);
+    user_merges_ = std::move(merges);
+}
+
+std::optional<CaptureRect> TranslationCycle::last_bbox() const {
+    std::lock_guard lock(state_mutex_);
+    return last_bbox_;
+}
+
+void TranslationCycle::set_last_bbox(std::optional<CaptureRect> rect) {
+    std::lock_guard lock(state_mutex_);
+    last_bbox_ = rect;
+}
+
+cv::Mat TranslationCycle::prev_gray_img() const {
+    std::lock_guard lock(state_mutex_);
+    return prev_gray_img_;
+}
+
+void TranslationCycle::set_prev_gray_img(cv::Mat grey) {
+    std::lock_guard lock(state_mutex_);
+    prev_gray_img_ = std::move(grey);
+}
+
+int TranslationCycle::block_id_counter() const {
+    std::lock_guard lock(state_mutex_);
+    return block_id_counter_;
+}
+
+void TranslationCycle::reset_for_start() {
+    std::lock_guard lock(state_mutex_);
+    prev_raw_img_.release();
+    block_id_counter_ = 1;
+}
+
+void TranslationCycle::refresh_last_seen() {
+    const double now = clock_.now();
+    model_.update_items([now](std::vector<ActiveItem>& items) {
+        for (ActiveItem& item : items) item.last_seen = now;
+    });
+}
+
+void TranslationCycle::finish() { in_progress_.store(false); }
+
+void TranslationCycle::run_single_translation_cycle(bool force_retranslate) {
+    if (in_progress_.exchange(true)) {
+        // A slow model call must not let what is drawn expire meanwhile.
+        refresh_last_seen();
+        return;
+    }
+    auto run = std::make_shared<Run>();
+    run->force = force_retranslate;
+    bool tail_owns_mark = false;
+    try {
+        tail_owns_mark = run_cycle(run);
+    } catch (...) {
+        app_log().error("Exception in run_single_translation_cycle: {}", current_error());
+    }
+    if (!tail_owns_mark) finish();
+}
+
+bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
+    run->started = clock_.monotonic();
+    std::optional<CaptureRect> rect;
+    const std::string title = target_window_title();
+    if (!title.empty()) {
+        rect = stages_.locator.get_window_rect_by_title(title);
+        if (!rect) {
+            app_log().warn("Target window with title containing '{}' not found.", title);
+            return false;
+        }
+    }
+    set_last_bbox(rect);
+
+    double t0 = clock_.monotonic();
+    const std::optional<Frame> captured = stages_.capturer.capture_screen(rect);
+    run->t_capture = clock_.monotonic() - t0;
+    if (!captured || captured->empty()) return false;
+    const cv::Mat& frame = *captured;
+    if (is_unchanged(*run, frame)) return false;
+
+    t0 = clock_.monotonic();
+    const std::vector<OcrItem> items = recognise(frame);
+    run->t_ocr = clock_.monotonic() - t0;
+
+    t0 = clock_.monotonic();
+    run->blocks = group(items, frame.cols, frame.rows);
+    run->t_group = clock_.monotonic() - t0;
+
+    t0 = clock_.monotonic();
+    if (!run->blocks.empty()) assign_identities(*run);
+    if (run->blocks.empty()) {
+        // Nothing recognised: what is drawn starts to expire.
+        post_if_overlay([this] { stages_.overlay.render_translations({}, {}); });
+        return false;
+    }
+    store_tracking_points(*run, frame);
+    decide_blocks(*run, model_.active_items());
+    run->t_cache = clock_.monotonic() - t0;
+
+    if (overlay_visible()) post_if_overlay([this, rect] { stages_.overlay.show_window(rect); });
+    if (run->to_translate.empty()) {
+        stages_.gui.post([this, run] { on_cached_draw_done(run); });
+        return true;
+    }
+    // Posted before the model thread starts, so the first drawing always precedes the results.
+    post_if_overlay([this, run] { stages_.overlay.render_translations(run->blocks, run->translations); });
+    start_model_call(run);
+    return true;
+}
+
+void TranslationCycle::post_if_overlay(std::function<void()> task) {
+    stages_.gui.post([this, task = std::move(task)] {
+        if (stages_.overlay.window_exists()) task();
+    });
+}
+
+bool TranslationCycle::is_unchanged(const Run& run, const cv::Mat& frame) {
+    cv::Mat previous;
+    {
+        std::lock_guard lock(state_mutex_);
+        previous = prev_raw_img_;
+    }
+    if (!run.force && config_.get_bool("use_static_screen_detection", true) && !previous.empty() &&
+        is_screen_static(previous, frame, read_zones(config_, "include_zones"))) {
+        refresh_last_seen();
+        return true;
+    }
+    // Only processed frames become the reference, so slow changes add up until noticed.
+    std::lock_guard lock(state_mutex_);
+    prev_raw_img_ = frame;
+    return false;
+}
+
+std::vector<OcrItem> TranslationCycle::recognise(const cv::Mat& frame) {
+    const double min_score = config_.get_double("min_score", 0.6);
+    const std::vector<Zone> include = read_zones(config_, "include_zones");
+    if (!config_.get_bool("zone_only_mode", false) || include.empty())
+        return stages_.ocr.extract_ocr_items(frame, min_score);
+    std::vector<OcrItem> all;
+    int next_id = 1;
+    for (const Zone& zone : include) {
+        const auto r = zone_pixel_rect(zone, frame.cols, frame.rows);
+        if (!r) continue;
+        const cv::Mat crop = frame(cv::Rect(r->x1, r->y1, r->x2 - r->x1, r->y2 - r->y1)).clone();
+        for (OcrItem item : stages_.ocr.extract_ocr_items(crop, min_score)) {
+            item.shift(r->x1, r->y1);
+            item.id = next_id++;
+            all.push_back(std::move(item));
+        }
+    }
+    return all;
+}
+
+std::vector<TranslationBlock> TranslationCycle::group(const std::vector<OcrItem>& items, int width, int height) {
+    MergeGroups merges;
+    {
+        std::lock_guard lock(state_mutex_);
+        merges = user_merges_;
+    }
+    std::vector<TranslationBlock> blocks = stages_.grouping.make_blocks(items, height, config_, 1, width, &merges);
+    return filter_blocks_by_zones(std::move(blocks), read_zones(config_, "include_zones"),
+                                  read_zones(config_, "exclude_zones"), width, height);
+}
+
+void TranslationCycle::assign_identities(Run& run) {
+    const int counter = block_id_counter();
+    auto [kept, next_id] = model_.match_and_assign_ids(std::move(run.blocks), counter);
+    run.blocks = std::move(kept);
+    std::lock_guard lock(state_mutex_);
+    block_id_counter_ = next_id;
+}
+
+void TranslationCycle::store_tracking_points(Run& run, const cv::Mat& frame) {
+    cv::Mat grey;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    for (TranslationBlock& block : run.blocks) block.tracking_points = find_tracking_points(grey, block.bbox);
+    set_prev_gray_img(std::move(grey));
+}
+
+void TranslationCycle::decide_blocks(Run& run, const std::vector<ActiveItem>& items) {
+    for (const TranslationBlock& block : run.blocks) {
+        const TranslationKey key{block.block_id, block.text_hash};
+        const std::string src = mask_text(block.source_text);
+        if (!run.force && should_skip_translation(block.source_text, &config_)) {
+            run.translations[key] = std::string(SKIP_SENTINEL);
+            block_log(config_, spdlog::level::info,
+                      "[TranslationCycle] BlockID: {} | Source: '{}' | Skip Translation (Pre-filtered) | ReqLLM: False",
+                      block.block_id, src);
+            continue;
+        }
+        const std::string norm = mask_text(block.normalized_text);
+        const std::string match_key = mask_text(block.match_key);
+        const std::optional<std::string> cached =
+            run.force ? std::nullopt : stages_.cache.get_cache(block.source_text);
+        if (cached && !cached->empty()) {
+            run.translations[key] = *cached;
+            block_log(config_, spdlog::level::info,
+                      "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: True | "
+                      "CaseA: False | SimCorrection: False | SimCount: 0 | ReqLLM: False",
+                      block.block_id, src, norm, match_key);
+            continue;
+        }
+        const ActiveItem* item = find_item(items, block.block_id);
+        const int sim_cnt = item ? item->sim_match_count : 0;
+        const bool case_a = item && item->key() == block.match_key;
+        const bool sim_correction = block.is_similar_correction_match.value_or(false);
+        if ((case_a || sim_correction) && !run.force && item && is_valid_translation(item->translated_text)) {
+            run.translations[key] = item->translated_text;
+            block_log(config_, spdlog::level::info,
+                      "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: True "
+                      "(Bypassed) | CaseA: {} | SimCorrection: {} | SimCount: {} | ReqLLM: False",
+                      block.block_id, src, norm, match_key, py_bool(case_a), py_bool(sim_correction), sim_cnt);
+            continue;
+        }
+        run.to_translate.push_back(block);
+        block_log(config_, spdlog::level::info,
+                  "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: False | "
+                  "CaseA: False | SimCorrection: False | SimCount: {} | ReqLLM: True",
+                  block.block_id, src, norm, match_key, sim_cnt);
+    }
+}
+
+void TranslationCycle::start_model_call(const std::shared_ptr<Run>& run) {
+    {
+        std::lock_guard lock(workers_mutex_);
+        ++workers_;
+    }
+    const auto worker_done = [this] {
+        std::lock_guard lock(workers_mutex_);
+        --workers_;
+        workers_done_.notify_all();
+    };
+    try {
+        named_thread("TranslationWorker", [this, run, worker_done] {
+            run_async_translation(run);
+            worker_done();
+        }).detach();
+    } catch (...) {
+        worker_done();
+        throw;
+    }
+}
+
+void TranslationCycle::run_async_translation(const std::shared_ptr<Run>& run) {
+    try {
+        const double t0 = clock_.monotonic();
+        const BatchResult result = stages_.translator.translate_blocks(run->to_translate, run->force);
+        run->t_llm = clock_.monotonic() - t0;
+        std::map<int, std::string> hashes;
+        for (const TranslationBlock& block : run->to_translate) hashes.emplace(block.block_id, block.text_hash);
+        TranslationMap fresh;
+        for (const auto& [block_id, text] : result) {
+            const auto hash = hashes.find(block_id);
+            if (hash != hashes.end()) fresh[{block_id, hash->second}] = text;
+        }
+        stages_.gui.post([this, run, fresh = std::move(fresh)] { on_translation_done(run, fresh); });
+    } catch (...) {
+        app_log().error("Error in run_async_translation: {}", current_error());
+        finish();
+    }
+}
+
+void TranslationCycle::on_translation_done(const std::shared_ptr<Run>& run, const TranslationMap& results) {
+    try {
+        if (stages_.overlay.window_exists()) {
+            std::set<int> requested;
+            for (const TranslationBlock& block : run->to_translate) requested.insert(block.block_id);
+            const double now = clock_.now();
+            model_.update_items([&](std::vector<ActiveItem>& items) {
+                for (ActiveItem& item : items)
+                    if (requested.contains(item.block_id)) apply_result(item, results, now);
+            });
+            const double t0 = clock_.monotonic();
+            stages_.overlay.redraw_active_items();
+            const double t_draw = clock_.monotonic() - t0;
+            stages_.overlay.set_last_draw_time(t_draw);
+            if (config_.get_bool("enable_performance_logging", false))
+                performance_log().info(
+                    "Capture: {:.3f}s | OCR: {:.3f}s | Grouping: {:.3f}s | Cache: {:.3f}s | LLM: {:.3f}s | Draw: "
+                    "{:.3f}s | Total: {:.3f}s",
+                    run->t_capture, run->t_ocr, run->t_group, run->t_cache, run->t_llm, t_draw,
+                    clock_.monotonic() - run->started);
+        }
+    } catch (...) {
+        app_log().error("Error in on_translation_done callback: {}", current_error());
+    }
+    finish();
+}
+
+// The model's answer, else the cache, else the previous translation, else the failure text.
+void TranslationCycle::apply_result(ActiveItem& item, const TranslationMap& results, double now) const {
+    const auto found = results.find({item.block_id, item.text_hash});
+    const std::string value = found == results.end() ? std::string() : found->second;
+    const std::string& source = item.normalized_text.empty() ? item.source_text : item.normalized_text;
+    const int id = item.block_id;
+    if (is_skip_translation(value)) {
+        item.translated_text = std::string(SKIP_SENTINEL);
+        block_log(config_, spdlog::level::info, "[TranslationCycle] 번역 건너뛰기 block_id={}: src='{}'", id,
+                  mask_text(source));
+    } else if (is_valid_translation(value)) {
+        item.translated_text = value;
+        block_log(config_, spdlog::level::info, "[TranslationCycle] LLM 번역 성공 block_id={}: '{}'", id,
+                  mask_text(value));
+    } else {
+        const std::string cached = stages_.cache.get_cache(source).value_or("");
+        block_log(config_, spdlog::level::info, "DB cache lookup block_id={}: src='{}' -> result='{}'", id,
+                  mask_text(source), mask_text(cached));
+        if (is_valid_translation(cached)) {
+            item.translated_text = cached;
+            block_log(config_, spdlog::level::info, "DB cache apply success block_id={}: '{}'", id, mask_text(cached));
+        } else {
+            apply_fallback(item, source, cached);
+        }
+    }
+    item.last_seen = now;
+    item.translation_state = TranslationState::Ready;
+    item.stale_since.reset();
+    item.latch_until.reset();
+}
+
+void TranslationCycle::apply_fallback(ActiveItem& item, const std::string& source, const std::string& cached) const {
+    const std::string& fallback = item.fallback_translated_text;
+    const int id = item.block_id;
+    block_log(config_, spdlog::level::info, "DB cache miss, check fallback block_id={}: fallback='{}'", id,
+              mask_text(fallback));
+    if (is_valid_translation(fallback)) {
+        item.translated_text = fallback;
+        block_log(config_, spdlog::level::info, "Fallback restored block_id={}: '{}'", id, mask_text(fallback));
+        return;
+    }
+    item.translated_text = get_failed_text(config_.get_string("ui_lang", "ko"));
+    block_log(config_, spdlog::level::warn, "Fallback restore failed block_id={}. Translation marked as failed.", id);
+    if (!config_.get_bool("enable_failure_logging", false)) return;
+    FailureDetails details;
+    details.match_key = item.match_key;
+    details.db_cached_val = cached;
+    stages_.failure_log.log_translation_failure(config_, id, source, "DB_CACHE_MISS", details);
+    details.db_cached_val.reset();
+    details.memory_fallback = fallback;
+    stages_.failure_log.log_translation_failure(config_, id, source, "FALLBACK_EMPTY", details);
+    details.memory_fallback.reset();
+    stages_.failure_log.log_translation_failure(config_, id, source, "FINAL_FAILED", details);
+}
+
+void TranslationCycle::on_cached_draw_done(const std::shared_ptr<Run>& run) {
+    try {
+        if (stages_.overlay.window_exists()) {
+            stages_.overlay.render_translations(run->blocks, run->translations);
+            const double t_draw = stages_.overlay.last_draw_time();
+            if (config_.get_bool("enable_performance_logging", false))
+                performance_log().info(
+                    "[Performance] Capture: {:.3f}s | OCR: {:.3f}s | Grouping: {:.3f}s | Cache: {:.3f}s | LLM: 0.000s | "
+                    "Draw: {:.3f}s | Total: {:.3f}s",
+                    run->t_capture, run->t_ocr, run->t_group, run->t_cache, t_draw, clock_.monotonic() - run->started);
+        }
+    } catch (...) {
+        app_log().error("Error in on_cached_draw_done callback: {}", current_error());
+    }
+    finish();
+}
+
+}  // namespace qvo

@@ -1,0 +1,110 @@
+#pragma once
+// One translation cycle: capture, recognise, group, decide what is already known, draw it
+// at once and ask the model for the rest on a second worker thread.
+//
+// Threads: run_single_translation_cycle runs on a worker thread; the model call on another;
+// everything that touches the overlay's window is posted to the GUI thread. Only one cycle
+// runs at a time; its mark stays set until the cycle's asynchronous tail has finished.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "overlay/model/clock.h"
+#include "overlay/model/overlay_model.h"
+#include "pipeline/gui_poster.h"
+#include "pipeline/records.h"
+#include "pipeline/stages.h"
+
+namespace qvo {
+
+class Config;
+
+struct CycleStages {
+    WindowLocator& locator;
+    ScreenCapturer& capturer;
+    OcrStage& ocr;
+    GroupingStage& grouping;
+    CacheLookup& cache;
+    BlockTranslator& translator;
+    FailureLog& failure_log;
+    OverlayStage& overlay;
+    GuiPoster& gui;
+};
+
+class TranslationCycle {
+public:
+    TranslationCycle(Config& config, OverlayModel& overlay_model, CycleStages stages,
+                     const Clock& clock = system_clock());
+    // Waits for model-call threads still running; posted tasks must not run afterwards.
+    ~TranslationCycle();
+
+    TranslationCycle(const TranslationCycle&) = delete;
+    TranslationCycle& operator=(const TranslationCycle&) = delete;
+
+    void run_single_translation_cycle(bool force_retranslate = false);
+    bool translation_in_progress() const { return in_progress_.load(); }
+
+    // Run state shared with run control and window tracking.
+    void set_target_window_title(std::string title);
+    std::string target_window_title() const;
+    void set_overlay_visible(bool visible) { overlay_visible_.store(visible); }
+    bool overlay_visible() const { return overlay_visible_.load(); }
+    void set_user_merges(MergeGroups merges);
+    std::optional<CaptureRect> last_bbox() const;
+    void set_last_bbox(std::optional<CaptureRect> rect);
+    // Replaced as a whole, never changed in place, so a reader's copy stays valid.
+    cv::Mat prev_gray_img() const;
+    void set_prev_gray_img(cv::Mat grey);
+    int block_id_counter() const;
+    // A new run: the first frame is never skipped as unchanged and ids start at 1 again.
+    void reset_for_start();
+
+private:
+    struct Run;
+
+    // Returns true when the cycle's tail took over the in-progress mark.
+    bool run_cycle(const std::shared_ptr<Run>& run);
+    bool is_unchanged(const Run& run, const cv::Mat& frame);
+    std::vector<OcrItem> recognise(const cv::Mat& frame);
+    std::vector<TranslationBlock> group(const std::vector<OcrItem>& items, int width, int height);
+    void assign_identities(Run& run);
+    void store_tracking_points(Run& run, const cv::Mat& frame);
+    void decide_blocks(Run& run, const std::vector<ActiveItem>& items);
+    void post_if_overlay(std::function<void()> task);
+    void start_model_call(const std::shared_ptr<Run>& run);
+    void run_async_translation(const std::shared_ptr<Run>& run);
+    void on_translation_done(const std::shared_ptr<Run>& run, const TranslationMap& results);
+    void apply_result(ActiveItem& item, const TranslationMap& results, double now) const;
+    void apply_fallback(ActiveItem& item, const std::string& source, const std::string& cached) const;
+    void on_cached_draw_done(const std::shared_ptr<Run>& run);
+    void refresh_last_seen();
+    void finish();
+
+    Config& config_;
+    OverlayModel& model_;
+    CycleStages stages_;
+    const Clock& clock_;
+
+    std::atomic<bool> in_progress_{false};
+    std::atomic<bool> overlay_visible_{true};
+
+    mutable std::mutex state_mutex_;
+    std::string target_window_title_;
+    MergeGroups user_merges_;
+    std::optional<CaptureRect> last_bbox_;
+    cv::Mat prev_raw_img_;
+    cv::Mat prev_gray_img_;
+    int block_id_counter_ = 1;
+
+    std::mutex workers_mutex_;
+    std::condition_variable workers_done_;
+    int workers_ = 0;
+};
+
+}  // namespace qvo

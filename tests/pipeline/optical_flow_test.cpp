@@ -1,0 +1,62 @@
+#include "pipeline/optical_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+using namespace qvo;
+
+// A grey 800 x 600 page with a few lines of text on it, starting `shift` pixels lower.
+cv::Mat page(int shift) {
+    cv::Mat grey(600, 800, CV_8UC1, cv::Scalar(30));
+    for (int i = 0; i < 6; ++i)
+        cv::putText(grey, "Line of dialogue " + std::to_string(i), cv::Point(100, 150 + 60 * i + shift),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(230), 2);
+    return grey;
+}
+
+ActiveItem item_at(const BoxF& box) {
+    ActiveItem item;
+    item.bbox = box;
+    return item;
+}
+
+TEST(OpticalFlowTest, BoxesFollowScrolledText) {
+    std::vector<ActiveItem> items = {item_at({90, 120, 420, 160}), item_at({90, 240, 420, 280})};
+    ASSERT_TRUE(track_active_items(page(0), page(-20), items));
+    for (const ActiveItem& item : items) {
+        EXPECT_FALSE(item.frozen);
+        EXPECT_GE(item.tracking_points.size(), 2u);
+    }
+    EXPECT_NEAR(items[0].bbox[1], 100, 1.5);
+    EXPECT_NEAR(items[0].bbox[0], 90, 1.5);
+    EXPECT_NEAR(items[1].bbox[3], 260, 1.5);
+}
+
+TEST(OpticalFlowTest, BoxPushedIntoTheBorderBandFreezes) {
+    // Scrolling 20 pixels a step: the box's top goes 125 -> 105 ... -> 25 (still outside the
+    // band of 4 % of 600 = 24 pixels) -> 5, where it freezes.
+    std::vector<ActiveItem> items = {item_at({90, 125, 420, 160})};
+    for (int step = 1; step <= 5; ++step) {
+        ASSERT_TRUE(track_active_items(page(-20 * (step - 1)), page(-20 * step), items));
+        EXPECT_FALSE(items[0].frozen) << "step " << step;
+    }
+    EXPECT_NEAR(items[0].bbox[1], 25, 2);
+    ASSERT_TRUE(track_active_items(page(-100), page(-120), items));
+    EXPECT_TRUE(items[0].frozen);
+    EXPECT_TRUE(items[0].tracking_points.empty());
+    const BoxF frozen_at = items[0].bbox;
+    EXPECT_FALSE(track_active_items(page(-120), page(-140), items));
+    EXPECT_EQ(items[0].bbox, frozen_at);
+}
+
+TEST(OpticalFlowTest, ItemWithoutCornersStaysAndIsSeededAgainLater) {
+    std::vector<ActiveItem> items = {item_at({500, 500, 700, 540})};  // empty part of the page
+    EXPECT_FALSE(track_active_items(page(0), page(-20), items));
+    EXPECT_EQ(items[0].bbox, (BoxF{500, 500, 700, 540}));
+    EXPECT_TRUE(items[0].tracking_points.empty());
+}
+
+}  // namespace
