@@ -1,0 +1,179 @@
+#include "ui/overlay/overlay_window.h"
+
+#include <chrono>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "core/config.h"
+#include "log/log_utils.h"
+#include "overlay/fonts/overlay_font.h"
+#include "platform/overlay_widget.h"
+#include "platform/overlay_window.h"
+
+namespace qvo {
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+OverlayWindow::OverlayWindow(Config& config, OverlayModel& model, QWidget* parent)
+    : QWidget(parent), config_(config), model_(model) {
+    setWindowTitle(QStringLiteral("QVO_Overlay"));
+    platform::prepare_overlay_widget(*this);
+    translucent_ = testAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    new platform::AboveKeeper(this);
+    hide();
+    connect(&key_timer_, &QTimer::timeout, this, &OverlayWindow::check_keys);
+    connect(&cleanup_timer_, &QTimer::timeout, this, &OverlayWindow::run_periodic_cleanup);
+    key_timer_.start(50);
+    cleanup_timer_.start(500);
+    check_keys();
+    run_periodic_cleanup();
+}
+
+void OverlayWindow::show_window(const std::optional<CaptureRect>& bbox) {
+    QRect geometry;
+    if (bbox && bbox->width() > 0 && bbox->height() > 0) {
+        geometry = QRect(bbox->x1, bbox->y1, bbox->width(), bbox->height());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        geometry = QRect(QPoint(0, 0), screen->geometry().size());
+    }
+    setGeometry(geometry);
+    show();
+    raise();
+    clear_canvas(true);
+}
+
+void OverlayWindow::hide_window() { hide(); }
+
+void OverlayWindow::clear_active_items() {
+    model_.clear_active_items();
+    clear_canvas(true);
+}
+
+void OverlayWindow::clear_canvas(bool reset_hover) {
+    paint_items_.clear();
+    if (reset_hover) hovered_block_ids_.reset();
+    update_visible_region();
+    update();
+}
+
+void OverlayWindow::render_translations(const std::vector<TranslationBlock>& blocks,
+                                        const TranslationMap& translations) {
+    const auto start = std::chrono::steady_clock::now();
+    model_.render_translations(blocks, translations);
+    redraw_active_items();
+    last_draw_time_ = seconds_since(start);
+}
+
+void OverlayWindow::redraw_active_items() {
+    RedrawSettings settings = read_redraw_settings(config_);
+    settings.fit.font_family = resolve_overlay_font_family(config_);
+    // Until the window is laid out its size is not known; the screen stands in for it.
+    QSize canvas = size();
+    if (canvas.width() < 100 || canvas.height() < 100) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) canvas = screen->geometry().size();
+    }
+    RedrawInput input{model_.active_items(), static_cast<double>(canvas.width()), static_cast<double>(canvas.height()),
+                      interactive_mode_, hovered_block_ids_};
+    RedrawPlan plan = build_redraw(input, settings, metrics_);
+    visual_items_ = std::move(plan.visual_items);
+    try {
+        prepare_paint_items(plan.canvas.items(), paint_items_);
+    } catch (...) {
+        // What was converted before the bad colour is still shown.
+        update_visible_region();
+        update();
+        throw;
+    }
+    update_visible_region();
+    update();
+}
+
+void OverlayWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), translucent_ ? QColor(Qt::transparent) : QColor(QLatin1String(COLOUR_KEY)));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paint_items(painter, paint_items_, translucent_);
+}
+
+void OverlayWindow::update_visible_region() {
+    if (translucent_ || !testAttribute(Qt::WA_WState_Created)) return;
+    QRegion drawn;
+    for (const PaintItem& item : paint_items_) drawn += paint_region(item);
+    std::vector<platform::ScreenRect> rects;
+    for (const QRect& r : drawn) rects.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    try {
+        platform::set_visible_region(winId(), rects);
+    } catch (const std::exception&) {
+        log_exception(app_log(), "Failed to cut the overlay to its boxes");
+    }
+}
+
+void OverlayWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    on_window_mapped();
+}
+
+void OverlayWindow::on_window_mapped() {
+    apply_pointer_style();
+    try {
+        platform::set_exclude_from_capture(winId());
+    } catch (const std::exception&) {
+        log_exception(app_log(), "Failed to set window display affinity");
+    }
+    update_visible_region();
+}
+
+void OverlayWindow::apply_pointer_style() {
+    if (!testAttribute(Qt::WA_WState_Created)) return;  // the first show applies it
+    try {
+        if (interactive_mode_) platform::set_interactive(winId());
+        else platform::set_click_through(winId());
+    } catch (const std::exception&) {
+        log_exception(app_log(), "Failed to change the overlay's pointer handling");
+    }
+}
+
+void OverlayWindow::enable_interactive_mode() {
+    interactive_mode_ = true;
+    apply_pointer_style();
+    redraw_active_items();
+}
+
+void OverlayWindow::disable_interactive_mode() {
+    interactive_mode_ = false;
+    hovered_block_ids_.reset();
+    apply_pointer_style();
+    redraw_active_items();
+}
+
+void OverlayWindow::check_keys() {
+    try {
+        const bool pressed = interactive_key_pressed_ && interactive_key_pressed_();
+        if (config_.get_string("zone_mode", "normal") != "normal") {
+            if (!interactive_mode_) enable_interactive_mode();
+        } else if (pressed != interactive_mode_) {
+            pressed ? enable_interactive_mode() : disable_interactive_mode();
+        }
+    } catch (...) {
+        log_exception(app_log(), "Error in check_keys");
+    }
+}
+
+void OverlayWindow::run_periodic_cleanup() {
+    try {
+        if (model_.periodic_cleanup()) redraw_active_items();
+    } catch (...) {
+        log_exception(app_log(), "Error in periodic_cleanup");
+    }
+}
+
+}  // namespace qvo
