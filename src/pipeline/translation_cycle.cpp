@@ -102,6 +102,11 @@ void TranslationCycle::reset_for_start() {
     block_id_counter_ = 1;
 }
 
+void TranslationCycle::forget_previous_frame() {
+    std::lock_guard lock(state_mutex_);
+    prev_raw_img_.release();
+}
+
 void TranslationCycle::refresh_last_seen() {
     const double now = clock_.now();
     model_.update_items([now](std::vector<ActiveItem>& items) {

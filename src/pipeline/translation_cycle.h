@@ -64,6 +64,9 @@ public:
     int block_id_counter() const;
     // A new run: the first frame is never skipped as unchanged and ids start at 1 again.
     void reset_for_start();
+    // The next frame goes through recognition even if it looks like the last one (the user
+    // hid the overlay and asks for a translation again).
+    void forget_previous_frame();
 
 private:
     struct Run;

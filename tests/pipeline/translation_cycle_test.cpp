@@ -83,6 +83,9 @@ TEST_F(CycleTest, UnchangedFrameStopsBeforeOcrUnlessForced) {
     change_frame();
     run_cycle();
     EXPECT_EQ(ocr.calls.size(), 3u);
+    cycle.forget_previous_frame();  // the overlay was hidden: the same screen is read again
+    run_cycle();
+    EXPECT_EQ(ocr.calls.size(), 4u);
 }
 
 TEST_F(CycleTest, SecondRequestDuringModelCallOnlyRefreshesLastSeen) {

@@ -1,0 +1,112 @@
+#pragma once
+// The composition root: one configuration, the engines, the overlay, the control center and
+// the run state, wired together for the whole run. Created once on the GUI thread.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "core/config.h"
+#include "ocr/ocr_engine.h"
+#include "overlay/model/overlay_model.h"
+#include "pipeline/platform_stages.h"
+#include "pipeline/translation_cycle.h"
+#include "platform/keyboard_hook.h"
+#include "platform/window_system.h"
+#include "translation/failure_log.h"
+#include "translation/llm_translator.h"
+#include "ui/control_center/control_center.h"
+#include "ui/control_center/control_center_actions.h"
+#include "ui/mini_controller/mini_controller.h"
+#include "ui/overlay/overlay_window.h"
+#include "app/qt_gui_poster.h"
+
+namespace qvo {
+
+class App final : public QObject, public ControlCenterActions {
+public:
+    App();
+    ~App() override;
+
+    ControlCenter& control_center() { return *control_center_; }
+    OverlayWindow& overlay() { return *overlay_; }
+    bool is_running() const { return is_running_.load(); }
+    bool is_auto_translating() const { return is_auto_translating_.load(); }
+    MiniController* mini_controller() const { return mini_controller_; }
+
+    void run_single_translation_cycle(bool force_retranslate = false);
+
+    // Run control.
+    void setup_global_hotkeys();
+    void on_hotkey_triggered();
+    void toggle_translation_active();
+    void toggle_auto_translate_mode();
+    void toggle_overlay_visibility();
+    void show_mini_controller();
+    void hide_mini_controller();
+    void restore_dashboard();
+
+    // Window tracking.
+    void track_target_window();
+    void perform_optical_flow_tracking(const CaptureRect& bbox);
+
+    // Status lines.
+    void update_status_labels();
+    void run_once_diagnostics();
+    void start_warmup();
+
+    void on_close();
+
+    // ControlCenterActions
+    void toggle_run() override { toggle_translation_active(); }
+    void set_auto_mode(bool on) override;
+    std::vector<std::string> refresh_window_list() override;
+    void select_target_window(const std::string& title) override;
+    void profile_loaded() override;
+    void apply_model_settings() override;
+    void language_pair_changed(const std::string& source, const std::string& target) override;
+    void write_support_package() override;
+    void close_requested() override { on_close(); }
+
+private:
+    void start_translation();
+    void stop_translation();
+    void auto_translation_loop(int generation);
+    void apply_translator_settings();
+    void set_status_llm(const std::string& status);
+    void post(std::function<void()> task);
+    void start_cycle_thread(bool force_retranslate);
+
+    Config config_;
+    std::unique_ptr<platform::WindowSystem> windows_;
+    std::unique_ptr<platform::KeyboardHook> hook_;
+    std::unique_ptr<OcrEngine> ocr_;
+    std::unique_ptr<LlmTranslator> translator_;
+    FailureLogWriter failure_log_;
+    OverlayModel overlay_model_;
+    std::unique_ptr<ControlCenter> control_center_;
+    OverlayWindow* overlay_ = nullptr;  // owned by the control center window
+    std::unique_ptr<PlatformWindowLocator> locator_;
+    std::unique_ptr<PlatformScreenCapturer> capturer_;
+    std::unique_ptr<QtGuiPoster> poster_;
+    std::unique_ptr<TranslationCycle> cycle_;
+    QPointer<MiniController> mini_controller_;
+    QTimer tracking_timer_;
+
+    std::atomic<bool> is_running_{false};
+    std::atomic<bool> is_auto_translating_{false};
+    std::atomic<int> auto_generation_{0};
+    std::vector<platform::HotkeyHandle> hotkey_handles_;
+
+    mutable std::mutex status_mutex_;
+    std::string status_gpu_;
+    std::string status_llm_;
+};
+
+}  // namespace qvo

@@ -1,0 +1,138 @@
+#include "core/profiles.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/ascii.h"
+#include "core/atomic_file.h"
+#include "core/config_file.h"
+#include "core/defaults.h"
+#include "core/paths.h"
+#include "log/log_utils.h"
+
+namespace qvo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kExtension = ".json";
+// The longest name whose file name (with ".json") still fits common file systems.
+constexpr std::size_t kMaxNameBytes = 250;
+
+std::string trim(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Characters Windows refuses in file names, besides control characters; '/' and '\' are
+// also the path separators of the two systems.
+bool forbidden_char(unsigned char c) {
+    return c < 0x20 || c == 0x7F || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Device names that Windows resolves instead of a file, whatever the extension.
+bool reserved_device_name(const std::string& name) {
+    static const std::array<std::string_view, 4> plain{"con", "prn", "aux", "nul"};
+    const std::string lower = ascii_lower(name);
+    if (std::find(plain.begin(), plain.end(), lower) != plain.end()) return true;
+    const bool numbered = lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt"));
+    return numbered && lower[3] >= '1' && lower[3] <= '9';
+}
+
+Json read_json(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    Json content = Json::parse(buffer.str());
+    if (auto problem = find_config_problem(content)) throw std::runtime_error(*problem);
+    return content;
+}
+
+void remove_legacy_copy(const std::string& name, const fs::path& program_folder) {
+    const fs::path local_path = profile_path(program_folder / "profiles", name);
+    try {
+        if (!fs::exists(local_path)) return;
+        fs::remove(local_path);
+        app_log().info("[Profile] Removed legacy workspace profile copy: {}", local_path.string());
+    } catch (const std::exception& e) {
+        app_log().warn("[Profile] Failed to remove legacy workspace profile: {}", e.what());
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> valid_profile_name(std::string_view name) {
+    std::string trimmed = trim(name);
+    if (trimmed.empty() || trimmed == PROFILE_NAME_PLACEHOLDER || trimmed.size() > kMaxNameBytes) return std::nullopt;
+    if (trimmed == "." || trimmed == "..") return std::nullopt;
+    if (std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return forbidden_char(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    // Windows drops trailing dots from file names, so "a." would name the file of "a".
+    if (trimmed.back() == '.' || reserved_device_name(trimmed)) return std::nullopt;
+    return trimmed;
+}
+
+fs::path profile_path(const std::string& name) { return profile_path(profiles_dir(), name); }
+
+fs::path profile_path(const fs::path& folder, const std::string& name) {
+    return folder / (name + std::string(kExtension));
+}
+
+std::vector<std::string> get_all_profiles(const Config& config) {
+    const fs::path folder = profiles_dir();
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::error_code ec;
+        if (!entry.is_regular_file(ec)) continue;
+        const std::string file = entry.path().filename().string();
+        if (file.size() > kExtension.size() && file.ends_with(kExtension))
+            names.push_back(file.substr(0, file.size() - kExtension.size()));
+    }
+    if (names.empty()) {
+        save_profile_file(std::string(DEFAULT_PROFILE), config.snapshot());
+        return {std::string(DEFAULT_PROFILE)};
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void save_profile_file(const std::string& name, const Json& data) {
+    fs::create_directories(profiles_dir());
+    write_file_atomically(profile_path(name), serialize_config(data));
+}
+
+Json read_profile(const std::string& name, const std::string& current_ui_lang) {
+    Json profile = read_json(profile_path(name));
+    for (const auto& [key, value] : DEFAULTS().items()) {
+        if (!profile.contains(key)) profile[key] = value;
+    }
+    profile["ui_lang"] = current_ui_lang;
+    profile["current_profile"] = name;
+    const Json& mode = profile["merge_overlapping_mode"];
+    profile["merge_overlapping_mode"] = (mode == "merge" || mode == "합치기") ? "merge" : "separate";
+    return profile;
+}
+
+void load_profile_into(Config& config, const std::string& name) {
+    config.replace(read_profile(name, config.get_string("ui_lang", "ko")));
+    save_config(config);
+    config.set("engine_mode", "local_gguf");
+}
+
+void delete_profile_file(const std::string& name, const fs::path& program_folder) {
+    fs::remove(profile_path(name));
+    remove_legacy_copy(name, program_folder);
+}
+
+void delete_profile_file(const std::string& name) { delete_profile_file(name, program_dir()); }
+
+}  // namespace qvo

@@ -1,0 +1,332 @@
+#include "ui/control_center/control_center.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "core/config_file.h"
+#include "locale/locale_utils.h"
+#include "log/log_utils.h"
+#include "ui/control_center/about_tab.h"
+#include "ui/control_center/combo_fill.h"
+#include "ui/control_center/control_center_actions.h"
+#include "ui/control_center/dashboard_tab.h"
+#include "ui/control_center/header_bar.h"
+#include "ui/control_center/left_tabview.h"
+#include "ui/control_center/model_choice.h"
+#include "ui/control_center/step_slider.h"
+#include "ui/control_center/text_fit.h"
+#include "ui/control_center/window_list.h"
+
+namespace qvo {
+
+namespace {
+
+constexpr int kSmallButtonFit = 80;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+double round1(double value) { return std::round(value * 10.0) / 10.0; }
+
+// Code of a display name from any UI language's list, or `fallback`.
+std::string code_of(const QString& display_name, const char* fallback) {
+    const auto& map = LANG_DISPLAY_MAP();
+    const auto it = map.find(display_name.toStdString());
+    return it == map.end() ? fallback : it->second;
+}
+
+bool shown_as_whole_number(const std::string& key) {
+    static const std::array<std::string_view, 6> whole{"min_words_for_paragraph", "group_max_x_diff",
+                                                       "group_max_y_gap",         "long_text_relax_x_diff",
+                                                       "det_limit_side_len",      "same_line_max_x_gap"};
+    return std::find(whole.begin(), whole.end(), key) != whole.end();
+}
+
+}  // namespace
+
+ControlCenter::ControlCenter(Config& config, ControlCenterActions& actions, std::filesystem::path program_folder,
+                             QWidget* parent)
+    : QWidget(parent),
+      config_(config),
+      actions_(actions),
+      program_folder_(std::move(program_folder)),
+      dialogs_(make_message_box_presenter(this), [this] { return ui_lang(); }) {
+    setWindowTitle("Quelvo - Control Center");
+    resize(WIDTH, HEIGHT);
+    setMinimumSize(WIDTH, HEIGHT);
+    build();
+    connect_dashboard();
+    refresh_target_windows();
+    sync_cfg_to_ui();
+}
+
+ControlCenter::~ControlCenter() = default;
+
+std::string ControlCenter::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
+
+void ControlCenter::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    header_ = new HeaderBar(this);
+    layout->addWidget(header_);
+
+    tabview_ = new LeftTabview(this);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 10);
+    body->addWidget(tabview_);
+    layout->addLayout(body, 1);
+
+    for (std::string_view key : TAB_KEYS) tabview_->add(std::string(key), q(qvo::tr(key, ui_lang())));
+    dashboard_ = new DashboardTab;
+    tabview_->tab("dashboard")->layout()->addWidget(dashboard_);
+    about_ = new AboutTab;
+    tabview_->tab("about")->layout()->addWidget(about_);
+    // Pages without content show their title until their tab fills them.
+    for (std::string_view key : TAB_KEYS) {
+        QWidget* page = tabview_->tab(std::string(key));
+        if (page->layout()->count() == 0) static_cast<QVBoxLayout*>(page->layout())->addStretch(1);
+    }
+
+    placeholders_.add(dashboard_->new_profile, "placeholder_new_profile");
+    placeholders_.add(dashboard_->target_window, "placeholder_target_window");
+}
+
+void ControlCenter::connect_dashboard() {
+    auto* d = dashboard_;
+    connect(header_->toggle_button(), &QPushButton::clicked, this, [this] { actions_.toggle_run(); });
+    connect(d->profile_list, &QComboBox::textActivated, this, [this](const QString& name) {
+        load_profile(name.toStdString());
+    });
+    connect(d->save_button, &QPushButton::clicked, this, [this] { save_current_profile(); });
+    connect(d->delete_button, &QPushButton::clicked, this, [this] { delete_current_profile(); });
+    connect(d->ui_lang_list, &QComboBox::textActivated, this, &ControlCenter::on_ui_lang_changed);
+    connect(d->window_list, &QComboBox::textActivated, this, &ControlCenter::on_target_window_selected);
+    connect(d->refresh_button, &QPushButton::clicked, this, [this] { refresh_target_windows(); });
+    connect(d->auto_switch, &QCheckBox::clicked, this, [this](bool on) { actions_.set_auto_mode(on); });
+    connect(d->interval_slider, &QSlider::valueChanged, this, [this] { on_loop_interval_changed(); });
+    connect(d->source_list, &QComboBox::textActivated, this, &ControlCenter::on_source_lang_changed);
+    connect(d->target_list, &QComboBox::textActivated, this, &ControlCenter::on_target_lang_changed);
+    connect(d->model_list, &QComboBox::textActivated, this, &ControlCenter::on_gguf_model_change_dash);
+    connect(d->apply_model_button, &QPushButton::clicked, this, [this] { actions_.apply_model_settings(); });
+    connect(about_->bug_report_button(), &QPushButton::clicked, this, [this] { actions_.write_support_package(); });
+}
+
+void ControlCenter::add_tab_hooks(TabHooks hooks) { hooks_.push_back(std::move(hooks)); }
+
+void ControlCenter::register_slider(const std::string& key, StepSlider* slider, QLabel* label,
+                                    const QString& label_text) {
+    sliders_[key] = {slider, label, label_text};
+}
+
+template <typename Fn>
+void ControlCenter::for_each_hook(Fn fn) {
+    for (auto& hooks : hooks_) fn(hooks);
+}
+
+void ControlCenter::persist_config() {
+    try {
+        save_config(config_);
+    } catch (const std::exception&) {
+        log_exception(app_log(), "[App] Failed to save config");
+    }
+}
+
+// ---- configuration <-> widgets ----
+
+void ControlCenter::sync_cfg_to_ui() {
+    const std::string lang = ui_lang();
+    dashboard_->target_window->setText(q(config_.get_string("target_window", "")));
+    for (auto& [key, entry] : sliders_) {
+        if (!config_.contains(key)) continue;
+        const double value = config_.get_double(key, 0.0);
+        entry.slider->set_real_value(value);
+        const QString shown = shown_as_whole_number(key) ? QString::number(std::lround(value))
+                                                         : QString::number(value, 'f', 2);
+        entry.label->setText(entry.text + ": " + shown);
+    }
+    for_each_hook([](TabHooks& h) {
+        if (h.sync_from_config) h.sync_from_config();
+    });
+    fill_language_lists(lang);
+    fill_model_list(lang, config_.get_string("model_path", ""));
+    dashboard_->interval_slider->set_real_value(config_.get_double("loop_interval", 1.0));
+    show_interval(config_.get_double("loop_interval", 1.0));
+    refresh_profile_list(config_.get_string("current_profile", "Default"));
+    update_ui_language();
+}
+
+void ControlCenter::update_cfg_from_ui() {
+    config_.set("target_window", target_window_text());
+    for (const auto& [key, entry] : sliders_) {
+        const double value = entry.slider->real_value();
+        config_.set(key, shown_as_whole_number(key) ? Json(std::lround(value)) : Json(value));
+    }
+    config_.set("engine_mode", "local_gguf");
+    config_.set("model_path", dashboard_model_path());
+    config_.set("source_lang", code_of(dashboard_->source_list->currentText(), "en"));
+    config_.set("target_lang", code_of(dashboard_->target_list->currentText(), "ko"));
+    config_.set("loop_interval", round1(dashboard_->interval_slider->real_value()));
+    for_each_hook([](TabHooks& h) {
+        if (h.read_into_config) h.read_into_config();
+    });
+}
+
+// ---- UI language ----
+
+void ControlCenter::update_ui_language() {
+    const std::string lang = ui_lang();
+    LANG_CODE_TO_DISPLAY().set_lang(lang);
+    QStringList ui_names;
+    for (std::string_view code : UI_LANGS) ui_names << q(get_lang_display(code, lang));
+    fill_combo(dashboard_->ui_lang_list, ui_names, q(get_lang_display(lang, lang)));
+    if (dashboard_->ui_lang_list->currentIndex() < 0)
+        dashboard_->ui_lang_list->setCurrentIndex(dashboard_->ui_lang_list->findText(q(get_lang_display("ko", "ko"))));
+
+    setWindowTitle(q(qvo::tr("title", lang)));
+    header_->relabel(lang);
+    for (std::string_view key : TAB_KEYS) tabview_->update_tab_text(std::string(key), q(qvo::tr(key, lang)));
+    dashboard_->relabel(lang);
+    about_->relabel(lang);
+    relabel_window_list(lang);
+    show_interval(config_.get_double("loop_interval", 1.0));
+    fill_language_lists(lang);
+    fill_model_list(lang, dashboard_model_path());
+    for_each_hook([&lang](TabHooks& h) {
+        if (h.relabel) h.relabel(lang);
+    });
+    placeholders_.relabel(lang);
+    schedule_text_fit(dashboard_->save_button, dashboard_->save_button->text(), kSmallButtonFit);
+    schedule_text_fit(dashboard_->delete_button, dashboard_->delete_button->text(), kSmallButtonFit);
+    schedule_text_fit(dashboard_->refresh_button, dashboard_->refresh_button->text(), kSmallButtonFit);
+}
+
+void ControlCenter::relabel_window_list(const std::string& lang) {
+    QComboBox* list = dashboard_->window_list;
+    const QString direct = q(qvo::tr("opt_direct_input", lang));
+    const QString shown = list->currentText();
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+    fill_combo(list, relabel_window_entries(entries, direct), is_direct_input(shown) ? direct : shown);
+}
+
+void ControlCenter::fill_language_lists(const std::string& lang) {
+    const QStringList names = to_qt(get_lang_values(lang));
+    fill_combo(dashboard_->source_list, names, q(get_lang_display(config_.get_string("source_lang", "en"), lang)));
+    fill_combo(dashboard_->target_list, names, q(get_lang_display(config_.get_string("target_lang", "ko"), lang)));
+}
+
+void ControlCenter::fill_model_list(const std::string& lang, const std::string& model_path) {
+    QStringList names = to_qt(get_available_gguf_models(program_folder_, lang));
+    const QString shown = q(path_to_display_name(model_path, lang));
+    if (!shown.isEmpty() && !names.contains(shown)) names << shown;
+    fill_combo(dashboard_->model_list, names, shown);
+    update_model_info_label_dash(shown);
+}
+
+void ControlCenter::show_interval(double seconds) {
+    dashboard_->interval_label->setText(interval_text(seconds, ui_lang()));
+}
+
+// ---- handlers ----
+
+void ControlCenter::on_ui_lang_changed(const QString& display_name) {
+    config_.set("ui_lang", code_of(display_name, "ko"));
+    persist_config();
+    update_ui_language();
+}
+
+void ControlCenter::on_source_lang_changed(const QString& display_name) {
+    const std::string source = code_of(display_name, "en");
+    config_.set("source_lang", source);
+    persist_config();
+    fill_combo(dashboard_->source_list, to_qt(get_lang_values(ui_lang())), display_name);
+    for_each_hook([&](TabHooks& h) {
+        if (h.language_shown) h.language_shown(true, display_name);
+    });
+    actions_.language_pair_changed(source, config_.get_string("target_lang", "ko"));
+}
+
+void ControlCenter::on_target_lang_changed(const QString& display_name) {
+    const std::string target = code_of(display_name, "ko");
+    config_.set("target_lang", target);
+    persist_config();
+    fill_combo(dashboard_->target_list, to_qt(get_lang_values(ui_lang())), display_name);
+    for_each_hook([&](TabHooks& h) {
+        if (h.language_shown) h.language_shown(false, display_name);
+    });
+    actions_.language_pair_changed(config_.get_string("source_lang", "en"), target);
+}
+
+void ControlCenter::on_loop_interval_changed() {
+    const double seconds = round1(dashboard_->interval_slider->real_value());
+    config_.set("loop_interval", seconds);
+    show_interval(seconds);
+    persist_config();
+}
+
+void ControlCenter::refresh_target_windows() {
+    try {
+        QStringList entries{q(qvo::tr("opt_direct_input", ui_lang()))};
+        entries << to_qt(actions_.refresh_window_list());
+        fill_combo(dashboard_->window_list, entries, entries.front());
+    } catch (const std::exception&) {
+        log_exception(app_log(), "Error refreshing windows");
+    }
+}
+
+void ControlCenter::on_target_window_selected(const QString& choice) {
+    if (is_direct_input(choice)) return;
+    dashboard_->target_window->setText(choice);
+    actions_.select_target_window(choice.toStdString());
+}
+
+void ControlCenter::on_gguf_model_change_dash(const QString& display_name) {
+    update_model_info_label_dash(display_name);
+    for_each_hook([&](TabHooks& h) {
+        if (h.model_shown) h.model_shown(display_name);
+    });
+}
+
+void ControlCenter::update_model_info_label_dash(const QString& value) {
+    const std::string key = model_description_key(value.toStdString());
+    dashboard_->model_info->setText(key.empty() ? QString() : q(qvo::tr(key, ui_lang())));
+}
+
+std::string ControlCenter::target_window_text() const {
+    return dashboard_->target_window->text().trimmed().toStdString();
+}
+
+std::string ControlCenter::dashboard_model_path() const {
+    return display_name_to_path(dashboard_->model_list->currentText().trimmed().toStdString());
+}
+
+// ---- state shown by the application ----
+
+void ControlCenter::set_status(const std::string& status_gpu, const std::string& status_llm) {
+    header_->set_status(status_gpu, status_llm);
+}
+
+void ControlCenter::set_running(bool running) {
+    header_->set_running(running, ui_lang());
+}
+
+void ControlCenter::set_auto_switch(bool on) {
+    const QSignalBlocker quiet(dashboard_->auto_switch);
+    dashboard_->auto_switch->setChecked(on);
+}
+
+void ControlCenter::closeEvent(QCloseEvent* event) {
+    actions_.close_requested();
+    event->accept();
+}
+
+}  // namespace qvo

@@ -1,0 +1,132 @@
+#pragma once
+// The application's main window: header, left tab view with the dashboard and About tab,
+// and the mechanisms every tab relies on (configuration <-> widgets, UI language, dialogs,
+// settings profiles). What the window cannot do itself goes to ControlCenterActions.
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "core/config.h"
+#include "ui/control_center/dialogs.h"
+#include "ui/control_center/placeholders.h"
+
+class QComboBox;
+class QLabel;
+
+namespace qvo {
+
+class AboutTab;
+class ControlCenterActions;
+class DashboardTab;
+class HeaderBar;
+class LeftTabview;
+class StepSlider;
+
+inline constexpr std::array<std::string_view, 9> TAB_KEYS{
+    "dashboard", "ocr_preview", "translation_zones", "hotkeys", "glossary",
+    "cache_db",  "translation_model", "overlay_style", "about"};
+
+// What a tab built elsewhere contributes to the window's shared mechanisms; any member may
+// be empty. Hooks run in registration order, which is the tab order.
+struct TabHooks {
+    std::function<void(const std::string& ui_lang)> relabel;
+    std::function<void()> sync_from_config;
+    std::function<void()> read_into_config;
+    // A language list of the dashboard shows a new display name (source or target).
+    std::function<void(bool source, const QString& display_name)> language_shown;
+    // The dashboard's model choice shows a new display name.
+    std::function<void(const QString& display_name)> model_shown;
+};
+
+class ControlCenter : public QWidget {
+public:
+    static constexpr int WIDTH = 1150;
+    static constexpr int HEIGHT = 630;
+
+    // Builds the window and copies `config` into it. `program_folder` holds models/.
+    ControlCenter(Config& config, ControlCenterActions& actions, std::filesystem::path program_folder,
+                  QWidget* parent = nullptr);
+    ~ControlCenter() override;
+
+    void add_tab_hooks(TabHooks hooks);
+    // A slider whose value is stored under `key` and shown as "{label_text}: {value}".
+    void register_slider(const std::string& key, StepSlider* slider, QLabel* label, const QString& label_text);
+
+    CatalogueDialogs& dialogs() { return dialogs_; }
+    PlaceholderRegistry& placeholders() { return placeholders_; }
+    LeftTabview* tabview() const { return tabview_; }
+    HeaderBar* header() const { return header_; }
+    DashboardTab* dashboard() const { return dashboard_; }
+    AboutTab* about() const { return about_; }
+    std::string ui_lang() const;
+
+    void sync_cfg_to_ui();
+    void update_cfg_from_ui();
+    void update_ui_language();
+
+    void on_ui_lang_changed(const QString& display_name);
+    void on_source_lang_changed(const QString& display_name);
+    void on_target_lang_changed(const QString& display_name);
+    void on_loop_interval_changed();
+    void refresh_target_windows();
+    void on_target_window_selected(const QString& choice);
+    void on_gguf_model_change_dash(const QString& display_name);
+    void update_model_info_label_dash(const QString& value);
+    // The target-window field, trimmed.
+    std::string target_window_text() const;
+    // The model file chosen on the dashboard, as stored in `model_path`.
+    std::string dashboard_model_path() const;
+
+    void refresh_profile_list(const std::string& selected);
+    void save_current_profile();
+    void load_profile(const std::string& name);
+    void delete_current_profile();
+
+    void set_status(const std::string& status_gpu, const std::string& status_llm);
+    void set_running(bool running);
+    void set_auto_switch(bool on);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct SliderEntry {
+        StepSlider* slider;
+        QLabel* label;
+        QString text;
+    };
+
+    void build();
+    void connect_dashboard();
+    void fill_language_lists(const std::string& lang);
+    void fill_model_list(const std::string& lang, const std::string& model_path);
+    void relabel_window_list(const std::string& lang);
+    void show_interval(double seconds);
+    void persist_config();
+    template <typename Fn>
+    void for_each_hook(Fn fn);
+
+    Config& config_;
+    ControlCenterActions& actions_;
+    std::filesystem::path program_folder_;
+    CatalogueDialogs dialogs_;
+    PlaceholderRegistry placeholders_;
+    std::vector<TabHooks> hooks_;
+    std::map<std::string, SliderEntry> sliders_;
+
+    HeaderBar* header_ = nullptr;
+    LeftTabview* tabview_ = nullptr;
+    DashboardTab* dashboard_ = nullptr;
+    AboutTab* about_ = nullptr;
+};
+
+}  // namespace qvo

@@ -1,0 +1,120 @@
+#include "ui/control_center/dialogs.h"
+
+#include <stdexcept>
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+#include "locale/locale_utils.h"
+#include "log/log_utils.h"
+
+namespace qvo {
+
+namespace {
+
+class MessageBoxPresenter final : public DialogPresenter {
+public:
+    explicit MessageBoxPresenter(QWidget* parent) : parent_(parent) {}
+
+    void info(const std::string& title, const std::string& text) override {
+        QMessageBox::information(parent_, q(title), q(text));
+    }
+    void warning(const std::string& title, const std::string& text) override {
+        QMessageBox::warning(parent_, q(title), q(text));
+    }
+    void error(const std::string& title, const std::string& text) override {
+        QMessageBox::critical(parent_, q(title), q(text));
+    }
+    bool ask_yes_no(const std::string& title, const std::string& text) override {
+        return QMessageBox::question(parent_, q(title), q(text), QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+
+private:
+    static QString q(const std::string& s) { return QString::fromStdString(s); }
+    QPointer<QWidget> parent_;
+};
+
+const std::string* find_value(const NamedValues& values, std::string_view name) {
+    for (const auto& [key, value] : values) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string fill_named(std::string_view text, const NamedValues& values) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool doubled = i + 1 < text.size() && text[i + 1] == c;
+        if ((c == '{' || c == '}') && doubled) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '}') throw std::runtime_error("Single '}' encountered in format string");
+        if (c != '{') {
+            out += c;
+            continue;
+        }
+        const auto close = text.find('}', i);
+        if (close == std::string_view::npos) throw std::runtime_error("Single '{' encountered in format string");
+        const std::string_view name = text.substr(i + 1, close - i - 1);
+        const std::string* value = find_value(values, name);
+        if (!value) throw std::runtime_error("'" + std::string(name) + "'");
+        out += *value;
+        i = close;
+    }
+    return out;
+}
+
+std::unique_ptr<DialogPresenter> make_message_box_presenter(QWidget* parent) {
+    return std::make_unique<MessageBoxPresenter>(parent);
+}
+
+CatalogueDialogs::CatalogueDialogs(std::unique_ptr<DialogPresenter> presenter, std::function<std::string()> ui_lang)
+    : presenter_(std::move(presenter)), ui_lang_(std::move(ui_lang)) {}
+
+void CatalogueDialogs::set_presenter(std::unique_ptr<DialogPresenter> presenter) { presenter_ = std::move(presenter); }
+
+std::pair<std::string, std::string> CatalogueDialogs::texts(std::string_view kind, std::string_view key,
+                                                            const NamedValues& values,
+                                                            std::string_view title_key) const {
+    const std::string lang = ui_lang_();
+    std::string message = tr(key, lang);
+    try {
+        message = fill_named(message, values);
+    } catch (const std::exception& e) {
+        app_log().error("[App] Format failed for {} msg '{}': {}", kind, key, e.what());
+    }
+    return {tr(title_key, lang), message};
+}
+
+void CatalogueDialogs::show_info(std::string_view key, const NamedValues& values, std::string_view title_key) {
+    const auto [title, text] = texts("info", key, values, title_key);
+    presenter_->info(title, text);
+}
+
+void CatalogueDialogs::show_warning(std::string_view key, const NamedValues& values, std::string_view title_key) {
+    const auto [title, text] = texts("warning", key, values, title_key);
+    presenter_->warning(title, text);
+}
+
+void CatalogueDialogs::show_error(std::string_view key, const NamedValues& values, std::string_view title_key) {
+    const auto [title, text] = texts("error", key, values, title_key);
+    presenter_->error(title, text);
+}
+
+bool CatalogueDialogs::ask_yes_no(std::string_view key, const NamedValues& values, std::string_view title_key) {
+    const auto [title, text] = texts("confirm", key, values, title_key);
+    return presenter_->ask_yes_no(title, text);
+}
+
+void CatalogueDialogs::show_error_text(const std::string& text, std::string_view title_key) {
+    presenter_->error(tr(title_key, ui_lang_()), text);
+}
+
+}  // namespace qvo

@@ -1,0 +1,44 @@
+#pragma once
+// The control center's dark look: one palette and style sheet for the whole application,
+// plus the four button colour roles every tab uses.
+
+#include <string_view>
+
+#include <QString>
+
+class QAbstractButton;
+class QApplication;
+class QWidget;
+
+namespace qvo {
+
+namespace colors {
+inline constexpr const char* panel = "#1E1E1E";
+inline constexpr const char* content = "#161616";
+inline constexpr const char* hint = "#A9A9A9";
+inline constexpr const char* highlight = "#FFA500";
+inline constexpr const char* nav_hover = "#333333";
+inline constexpr const char* status_ok = "#00FF00";
+inline constexpr const char* status_busy = "#FFA500";
+inline constexpr const char* status_bad = "#FF0000";
+}  // namespace colors
+
+enum class ButtonRole { accent, destructive, secondary, neutral };
+
+// Fusion with a dark palette and the control center's base style sheet.
+void apply_dark_theme(QApplication& app);
+
+// Background and hover colour of a button role.
+void set_button_role(QAbstractButton* button, ButtonRole role);
+
+// Text colour of a label, kept apart from its font so text fitting can change the font.
+void set_text_color(QWidget* widget, const char* color);
+
+// Colour of the language-model status line: green when connected, orange while loading,
+// red otherwise (including while the connection is still being tested).
+const char* status_llm_color(std::string_view status_llm);
+
+// Font of the given point size and weight, from the widget's family.
+void set_font(QWidget* widget, int point_size, bool bold = false, bool italic = false);
+
+}  // namespace qvo

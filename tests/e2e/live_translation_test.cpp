@@ -1,0 +1,191 @@
+// The program as a user runs it: a game window with an English line, the translate hotkey,
+// the translation drawn over the line, hidden again, drawn from the cache, following the
+// window, and an immediate clean exit.
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/window_system.h"
+#include "support/temp_dir.h"
+#include "tiny_gguf.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace qvo::test;
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* TARGET_TITLE = "Quelvo E2E Target";
+constexpr const char* TRANSLATION = "문을 열어라";
+
+// Pixels of the overlay's default box colour (#191919).
+int box_pixels(const cv::Mat& bgr) {
+    cv::Mat mask;
+    cv::inRange(bgr, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
+    return cv::countNonZero(mask);
+}
+
+void press(const std::vector<std::string>& keys) {
+    for (const std::string& k : keys) fake_key(k, true);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) fake_key(*it, false);
+}
+
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+class LiveTranslationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session_ = std::make_unique<XSession>(Desktop::window_manager);
+        windows_ = qvo::platform::create_window_system();
+        data_ = temp_ / "appdata";
+        std::filesystem::create_directories(data_ / "QVO");
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const char* name : {"app.log", "ocr.log", "translator.log", "performance.log"})
+                std::cout << "----- " << name << "\n" << read_file(log_file(name)) << std::endl;
+        }
+        program_.stop();
+        target_.stop();
+        windows_.reset();
+        session_.reset();
+    }
+
+    void write_config(const Json& values) {
+        Json config = values;
+        config["target_window"] = TARGET_TITLE;
+        config["enable_performance_logging"] = true;
+        config["ui_lang"] = "en";
+        std::ofstream(data_ / "QVO" / "config.json") << config.dump(2);
+    }
+    std::filesystem::path make_model() {
+        const auto path = temp_ / "script.gguf";
+        qvo::tools::TinyGgufOptions options;
+        options.script = std::string(R"([{"block_id": 1, "translated": ")") + TRANSLATION + "\"}]";
+        qvo::tools::write_tiny_gguf(path, options);
+        return path;
+    }
+    qvo::platform::ScreenRect start_target() {
+        TargetOptions options(TARGET_TITLE, "800x600+300+200", "#4a6a8a");
+        options.lines = {"80,240,28,#ffffff,DejaVu Sans,Open the gate"};
+        target_ = qvo::test::start_target(options);
+        return wait_for_target();
+    }
+    qvo::platform::ScreenRect wait_for_target() {
+        std::optional<qvo::platform::WindowGeometry> found;
+        EXPECT_TRUE(wait_until([&] { return (found = windows_->get_window_rect_by_title(TARGET_TITLE)).has_value(); },
+                               30s));
+        return found ? found->rect : qvo::platform::ScreenRect{};
+    }
+    void start_program() {
+        ::setenv("APPDATA", data_.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        program_ = ChildProcess({QVO_PROGRAM}, false);
+        // The control center's title in English is the product name alone.
+        ASSERT_TRUE(wait_until([] { return count_windows("Quelvo") == 1; }, 30s));
+    }
+    std::filesystem::path log_file(const std::string& name) { return data_ / "QVO" / "logs" / name; }
+    // Box pixels in the part of the screen where the line's translation belongs.
+    int boxes_around(const qvo::platform::ScreenRect& target, int dx = 0, int dy = 0) {
+        const cv::Mat root = grab_root();
+        return box_pixels(root(cv::Rect(target.x1 + dx, target.y1 + 200 + dy, 500, 100)));
+    }
+
+    std::unique_ptr<XSession> session_;
+    std::unique_ptr<qvo::platform::WindowSystem> windows_;
+    TempDir temp_;
+    std::filesystem::path data_;
+    ChildProcess target_;
+    ChildProcess program_;
+};
+
+TEST_F(LiveTranslationTest, HotkeyTranslatesHidesReusesCacheAndFollowsTheWindow) {
+    write_config({{"model_path", make_model().string()}});
+    const qvo::platform::ScreenRect target = start_target();
+    start_program();
+    press({"Control_L", "Alt_L", "s"});  // start translation
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
+
+    // First press: OCR and the model; the translation covers the line.
+    press({"Scroll_Lock"});
+    EXPECT_TRUE(wait_until([&] { return count_log_lines(log_file("performance.log"), "Capture: ") == 1; }, 90s));
+    EXPECT_TRUE(wait_until([&] { return boxes_around(target) > 3000; }, 5s));
+    save_artifact("e2e_translated", grab_root());
+
+    // Second press hides it, third draws it again from the cache without the model.
+    press({"Scroll_Lock"});
+    EXPECT_TRUE(wait_until([&] { return boxes_around(target) == 0; }, 10s));
+    const auto pressed = std::chrono::steady_clock::now();
+    press({"Scroll_Lock"});
+    EXPECT_TRUE(wait_until([&] { return boxes_around(target) > 3000; }, 30s));
+    const double shown_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    EXPECT_TRUE(wait_until([&] { return count_log_lines(log_file("performance.log"), "LLM: 0.000s") == 1; }, 10s));
+    std::cout << "[ MEASURED ] cached screen: hotkey to drawing " << shown_after << " s; "
+              << read_file(log_file("performance.log")) << std::endl;
+
+    // The overlay follows the window within a tick.
+    const unsigned long window = find_window(TARGET_TITLE);
+    run("xdotool windowmove " + std::to_string(window) + " 400 200");
+    const qvo::platform::ScreenRect moved = {target.x1 + 100, target.y1, target.x2 + 100, target.y2};
+    EXPECT_TRUE(wait_until([&] { return boxes_around(moved) > 3000 && box_pixels(grab_root()(cv::Rect(target.x1, target.y1 + 200, 90, 100))) == 0; }, 5s));
+    save_artifact("e2e_moved", grab_root());
+
+    // Scrolled content: the box moves up with its line.
+    const int before = boxes_around(moved, 0, -20);
+    target_.signal(SIGUSR1);
+    EXPECT_TRUE(wait_until([&] { return boxes_around(moved, 0, -20) > before; }, 5s));
+    save_artifact("e2e_scrolled", grab_root());
+
+    // Minimised target: the overlay goes.
+    minimise_window(window);
+    EXPECT_TRUE(wait_until([&] { return boxes_around(moved) == 0 && boxes_around(moved, 0, -20) == 0; }, 5s));
+}
+
+TEST_F(LiveTranslationTest, ClosingTheControlCenterWhileTranslatingExitsAtOnce) {
+    write_config({{"model_path", make_model().string()}});
+    start_target();
+    start_program();
+    press({"Control_L", "Alt_L", "s"});
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
+    fake_click(20 + 90 + 18, 20 + 10 + 13);  // the mini controller's gear: control center back, still running
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") == 0; }, 10s));
+    press({"Scroll_Lock"});  // a translation is on its way
+    std::this_thread::sleep_for(300ms);
+    const auto closed = std::chrono::steady_clock::now();
+    run("wmctrl -F -c Quelvo");  // the control center's exact title
+    int status = -1;
+    EXPECT_TRUE(wait_until([&] { return ::waitpid(program_.pid(), &status, WNOHANG) == program_.pid(); }, 10s));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::cout << "[ MEASURED ] exit after close: "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count() << " s" << std::endl;
+}
+
+TEST_F(LiveTranslationTest, MissingModelIsReportedAndTheProgramStaysUsable) {
+    write_config({{"model_path", (temp_ / "missing.gguf").string()}});
+    start_program();
+    const auto app_log = log_file("app.log");
+    EXPECT_TRUE(wait_until([&] { return count_log_lines(app_log, "Local GGUF Model is missing at") == 1; }, 30s));
+    EXPECT_TRUE(wait_until([&] { return count_log_lines(app_log, "[App] Local model check failed") == 1; }, 30s));
+    // The model line says so in red.
+    EXPECT_TRUE(wait_until(
+        [] {
+            cv::Mat mask;
+            cv::inRange(grab_root(), cv::Scalar(0, 0, 230), cv::Scalar(30, 30, 255), mask);
+            return cv::countNonZero(mask) > 40;
+        },
+        30s));
+    save_artifact("e2e_missing_model", grab_root());
+    press({"Control_L", "Alt_L", "s"});
+    EXPECT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
+}
+
+}  // namespace

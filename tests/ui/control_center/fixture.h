@@ -1,0 +1,110 @@
+#pragma once
+// A control center over fakes: actions that record calls and dialogs that answer at once.
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/config_file.h"
+#include "core/defaults.h"
+#include "core/paths.h"
+#include "ui/control_center/control_center.h"
+#include "ui/control_center/control_center_actions.h"
+#include "ui/control_center/dialogs.h"
+#include "support/temp_dir.h"
+
+namespace qvo::test {
+
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "control_center_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication instance(argc, argv);
+    return instance;
+}
+
+struct FakeActions final : ControlCenterActions {
+    std::vector<std::string> windows{"Game Window", "Editor"};
+    std::vector<std::string> calls;
+    bool fail_profile_loaded = false;
+
+    void toggle_run() override { calls.push_back("toggle_run"); }
+    void set_auto_mode(bool on) override { calls.push_back(on ? "auto_on" : "auto_off"); }
+    std::vector<std::string> refresh_window_list() override { return windows; }
+    void select_target_window(const std::string& title) override { calls.push_back("select:" + title); }
+    void profile_loaded() override {
+        calls.push_back("profile_loaded");
+        if (fail_profile_loaded) throw std::runtime_error("engine refused");
+    }
+    void apply_model_settings() override { calls.push_back("apply_model"); }
+    void language_pair_changed(const std::string& s, const std::string& t) override {
+        calls.push_back("pair:" + s + ">" + t);
+    }
+    void write_support_package() override { calls.push_back("support"); }
+    void close_requested() override { calls.push_back("close"); }
+
+    int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+};
+
+struct Shown {
+    std::string kind, title, text;
+};
+
+struct RecordingPresenter final : DialogPresenter {
+    std::shared_ptr<std::vector<Shown>> shown = std::make_shared<std::vector<Shown>>();
+    bool answer = true;
+
+    void info(const std::string& t, const std::string& x) override { shown->push_back({"info", t, x}); }
+    void warning(const std::string& t, const std::string& x) override { shown->push_back({"warning", t, x}); }
+    void error(const std::string& t, const std::string& x) override { shown->push_back({"error", t, x}); }
+    bool ask_yes_no(const std::string& t, const std::string& x) override {
+        shown->push_back({"confirm", t, x});
+        return answer;
+    }
+};
+
+class ControlCenterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        std::filesystem::remove_all(profiles_dir());
+        Json content = DEFAULTS();
+        content["engine_mode"] = "local_gguf";
+        config.replace(content);
+        save_config(config);
+    }
+
+    // Builds the window; call after adjusting the configuration.
+    ControlCenter& window() {
+        if (!window_) {
+            window_ = std::make_unique<ControlCenter>(config, actions, program.path());
+            auto presenter = std::make_unique<RecordingPresenter>();
+            shown = presenter->shown;
+            presenter_ = presenter.get();
+            window_->dialogs().set_presenter(std::move(presenter));
+        }
+        return *window_;
+    }
+
+    void answer_questions(bool yes) { presenter_->answer = yes; }
+
+    Json file_config() const { return Json::parse(read_file(config_path())); }
+
+    Config config;
+    FakeActions actions;
+    TempDir program;
+    std::shared_ptr<std::vector<Shown>> shown;
+
+private:
+    std::unique_ptr<ControlCenter> window_;
+    RecordingPresenter* presenter_ = nullptr;
+};
+
+}  // namespace qvo::test
