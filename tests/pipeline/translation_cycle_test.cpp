@@ -88,7 +88,7 @@ TEST_F(CycleTest, UnchangedFrameStopsBeforeOcrUnlessForced) {
     EXPECT_EQ(ocr.calls.size(), 4u);
 }
 
-TEST_F(CycleTest, SecondRequestDuringModelCallOnlyRefreshesLastSeen) {
+TEST_F(CycleTest, GateDropsASecondRequestDuringTheModelCallAndRefreshesLastSeen) {
     translator.hold = true;
     translator.answers["Open the gate"] = "문을 열어라";
     cycle.run_single_translation_cycle();

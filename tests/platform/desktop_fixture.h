@@ -18,6 +18,7 @@
 #include "platform/overlay_window.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
+#include "desktop_app.h"
 #include "x_session.h"
 
 namespace qvo::test {
@@ -43,24 +44,6 @@ private:
 
 class DesktopTest : public ::testing::TestWithParam<Desktop> {
 protected:
-    void SetUp() override {
-        session_ = std::make_unique<XSession>(GetParam());
-        // The shared test setup runs the toolkit offscreen; these tests need real windows.
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        windows_ = platform::create_window_system();
-    }
-
-    void TearDown() override {
-        // X clients go before their server.
-        keeper_.reset();
-        overlay_.reset();
-        hook_.reset();
-        windows_.reset();
-        targets_.clear();
-        app_.reset();
-        session_.reset();
-    }
 
     // Starts a target and waits until the lookup finds it.
     platform::ScreenRect start(const TargetOptions& options) {
@@ -95,19 +78,13 @@ protected:
         keeper_ = std::make_unique<platform::AboveKeeper>(overlay_.get(), 50);
     }
 
-    std::unique_ptr<XSession> session_;
-    std::unique_ptr<QApplication> app_;
-    std::unique_ptr<platform::WindowSystem> windows_;
+    DesktopApp desktop_{GetParam()};
+    platform::WindowSystem* windows_ = desktop_.windows();
+    std::vector<ChildProcess> targets_;
     std::unique_ptr<platform::KeyboardHook> hook_;
     std::unique_ptr<RedBoxOverlay> overlay_;
     std::unique_ptr<platform::AboveKeeper> keeper_;
-    std::vector<ChildProcess> targets_;
     TempDir temp_;
-
-private:
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "platform_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
 };
 
 }  // namespace qvo::test

@@ -1,8 +1,6 @@
 // The overlay on a real X server: over the target at the right places, clicks reaching the
 // target beneath, and never in our captures of it.
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include <opencv2/imgproc.hpp>
@@ -13,7 +11,7 @@
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
 #include "ui/overlay/overlay_window.h"
-#include "x_session.h"
+#include "desktop_app.h"
 
 namespace {
 
@@ -29,33 +27,13 @@ int count_box_colour(const cv::Mat& bgr) {
 
 class OverlayDesktopTest : public ::testing::TestWithParam<Desktop> {
 protected:
-    void SetUp() override {
-        session_ = std::make_unique<XSession>(GetParam());
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        windows_ = platform::create_window_system();
-    }
-    void TearDown() override {
-        window_.reset();
-        windows_.reset();
-        targets_.clear();
-        app_.reset();
-        session_.reset();
-    }
-
-    std::unique_ptr<XSession> session_;
-    std::unique_ptr<QApplication> app_;
-    std::unique_ptr<platform::WindowSystem> windows_;
+    DesktopApp desktop_{GetParam()};
+    platform::WindowSystem* windows_ = desktop_.windows();
     std::vector<ChildProcess> targets_;
     Config config_{DEFAULTS()};
     OverlayModel model_{config_};
     std::unique_ptr<OverlayWindow> window_;
     TempDir temp_;
-
-private:
-    static inline int argc_ = 1;
-    static inline char arg0_[] = "overlay_desktop_tests";
-    static inline char* argv_[] = {arg0_, nullptr};
 };
 
 TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptures) {
