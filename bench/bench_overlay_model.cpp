@@ -49,8 +49,17 @@ BENCHMARK(BM_MatchChangedScreen)->Unit(benchmark::kMillisecond);
 void BM_RenderScreen(benchmark::State& state) {
     Config config{Json::object()};
     OverlayModel model{config};
-    auto [kept, next] = model.match_and_assign_ids(screen_blocks("today"), 1);
-    for (auto _ : state) model.render_translations(kept, {});
+    const std::vector<TranslationBlock> screen = screen_blocks("today");
+    int next_id = 1;
+    for (auto _ : state) {
+        // Every cycle matches before it renders; rendering the same unmatched blocks again
+        // would add them as new items each time.
+        state.PauseTiming();
+        auto [kept, next] = model.match_and_assign_ids(screen, next_id);
+        next_id = next;
+        state.ResumeTiming();
+        model.render_translations(kept, {});
+    }
 }
 BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMillisecond);
 

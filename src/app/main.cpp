@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     qvo::platform::init_platform();
     qvo::start_foundation();
     GuardedApplication application(argc, argv);
+    // Only closing the control center ends the program; the mini controller closing while
+    // the control center is hidden must not.
+    application.setQuitOnLastWindowClosed(false);
     qvo::apply_dark_theme(application);
     qvo::App app;
     qvo::app_log().info("Quelvo {} started", qvo::APP_VERSION);
