@@ -112,7 +112,8 @@ void DialogueBoundaryRule::cut_by_speakers(const ItemGroup& group, ItemGroups& o
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (!is_locked(sorted[i]) && speaker_score(sorted[i]) >= speaker_threshold_) speakers.push_back(i);
     }
-    if (double(speakers.size()) < min_speaker_count_) {
+    // A rule file may ask for no speakers at all; with none found there is still nothing to cut at.
+    if (speakers.empty() || double(speakers.size()) < min_speaker_count_) {
         out.push_back(group);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <QString>
@@ -31,8 +32,16 @@ std::string format_confidence(double value) {
     return text;
 }
 
-// A JSON number cut toward zero, or a text holding a decimal integer.
+// A JSON number cut toward zero, or a text holding a decimal integer. The parser keeps
+// integers beyond the signed range as unsigned; reading those as signed would wrap them
+// into some other block's id.
 std::int64_t to_block_id(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) {
+        const auto id = value.get<std::uint64_t>();
+        if (id > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            throw std::out_of_range("block_id out of range: " + value.dump());
+        return static_cast<std::int64_t>(id);
+    }
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
@@ -44,6 +53,12 @@ std::int64_t to_block_id(const nlohmann::json& value) {
         if (ok) return id;
     }
     throw std::invalid_argument("invalid literal for int() with base 10: " + value.dump());
+}
+
+// An echo of the prompt's example is no translation: it counts as missing, so the retry runs
+// and it never reaches the cache.
+bool is_usable_translation(const std::string& text) {
+    return is_valid_translation(text) && trimmed(text) != EXAMPLE_TRANSLATION;
 }
 
 std::string value_text(const nlohmann::json& value) {
@@ -272,7 +287,7 @@ Extractions LlmTranslator::_parse_and_extract(const std::string& response, const
             const auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return element.contains(k); });
             if (key == keys.end() || element[*key].is_null()) continue;
             const std::string text = value_text(element[*key]);
-            if (!is_valid_translation(text)) continue;
+            if (!is_usable_translation(text)) continue;
             extracted.set(id, text);
             confidences[id] = array.confidence;
         }
@@ -281,7 +296,7 @@ Extractions LlmTranslator::_parse_and_extract(const std::string& response, const
     if (extracted.size() < chunk.size()) {
         translator_log().info("Trying json_recovery object-level regex fallback...");
         for (const RecoveredObject& object : recover_translation_objects(response, target)) {
-            if (extracted.contains(object.block_id) || !is_valid_translation(object.translated)) continue;
+            if (extracted.contains(object.block_id) || !is_usable_translation(object.translated)) continue;
             extracted.set(object.block_id, object.translated);
             confidences[object.block_id] = object.confidence;
         }

@@ -38,7 +38,7 @@ constexpr std::string_view RULES_TEMPLATE =
     "[\n"
     "  {\n"
     "    \"block_id\": 1,\n"
-    "    \"translated\": \"translated text\"\n"
+    "    \"translated\": \"{example_translation}\"\n"
     "  }\n"
     "]\n"
     "\n"
@@ -94,7 +94,8 @@ std::string prompt_json(const nlohmann::ordered_json& value) {
 
 std::string build_instructions(std::string_view source_lang, std::string_view target_lang,
                                std::string_view system_prompt) {
-    std::string rules = replace_all(std::string(RULES_TEMPLATE), "{source_name}", lang_name(source_lang));
+    std::string rules = replace_all(std::string(RULES_TEMPLATE), "{example_translation}", EXAMPLE_TRANSLATION);
+    rules = replace_all(std::move(rules), "{source_name}", lang_name(source_lang));
     rules = replace_all(std::move(rules), "{target_name}", lang_name(target_lang));
     if (system_prompt.empty()) return rules;
     return rules + "\n\nAdditional Translation Directions:\n" + std::string(system_prompt);

@@ -11,6 +11,9 @@
 namespace qvo {
 
 inline constexpr std::string_view TURN_END = "<end_of_turn>";
+// The answer shown in the instructions' output example. Small models sometimes echo the
+// example back; a translation equal to it is no translation.
+inline constexpr std::string_view EXAMPLE_TRANSLATION = "translated text";
 
 struct PromptBlock {
     int block_id = 0;

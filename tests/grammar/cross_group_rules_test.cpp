@@ -133,6 +133,11 @@ TEST(DialogueBoundaryRule, CutsAGroupBeforeEverySpeaker) {
     auto disabled = make_rule<DialogueBoundaryRule>("DialogueBoundaryRule");
     const ItemGroups dialogue{{aria, narration, bren}};
     EXPECT_EQ(disabled.apply_all(dialogue), dialogue);
+
+    // A rule file asking for no speakers at all, with none found: nothing to cut at.
+    auto no_minimum = make_rule<DialogueBoundaryRule>(
+        "DialogueBoundaryRule", Json{{"enabled", true}, {"min_speaker_count", 0}, {"speaker_threshold", 1000}});
+    EXPECT_EQ(no_minimum.apply_all(dialogue), dialogue);
 }
 
 TEST(DialogueBoundaryRule, WrongTypesInTheRecordAreRejected) {
