@@ -10,5 +10,12 @@ bash "$here/build.sh" -DQVO_WERROR=ON
 
 # Tesseract's OpenMP reads this before main(); one thread each, parallelism comes from us.
 export OMP_THREAD_LIMIT=1
-cd "${QVO_BUILD_DIR:-$root/build}"
-bash "$here/with-display.sh" ctest --output-on-failure -j "${QVO_JOBS:-2}" "$@"
+(cd "${QVO_BUILD_DIR:-$root/build}" && bash "$here/with-display.sh" ctest --output-on-failure -j "${QVO_JOBS:-2}" "$@")
+
+# Faults that only show under instrumentation: the thread tests under ThreadSanitizer, every
+# fuzz target over its seed corpus, and the unit tests under AddressSanitizer + UBSan (the
+# end-to-end runs of the whole program are left to the plain build).
+[ "${QVO_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
+bash "$here/sanitize.sh" tsan
+bash "$here/fuzz.sh" replay
+bash "$here/sanitize.sh" asan -LE e2e
