@@ -19,32 +19,6 @@ namespace {
 
 using qvo::test::ScriptedModel;
 
-// Holds its caller inside the completion until released.
-class HeldModel : public qvo::CompletionModel {
-public:
-    std::string complete(const qvo::CompletionRequest&) override {
-        std::unique_lock lock(mutex_);
-        entered_ = true;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return released_; });
-        return R"([{"block_id": 1, "translated": "옛 모델"}])";
-    }
-    void wait_entered() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return entered_; });
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool entered_ = false, released_ = false;
-};
-
 qvo::TranslationBlock block(int id, std::string text) {
     qvo::TranslationBlock b;
     b.block_id = id;
@@ -57,7 +31,7 @@ TEST(TranslatorThreads, ModelLoadsWhileACompletionRuns) {
     qvo::LlmTranslator translator(dir / "translation_cache.db");
     qvo::test::write_file(dir / "model.gguf", "stands in for a model");
     translator.set_model_path((dir / "model.gguf").string());
-    auto held = std::make_shared<HeldModel>();
+    auto held = std::make_shared<qvo::test::HeldModel>(R"([{"block_id": 1, "translated": "옛 모델"}])");
     translator.set_llm(held);
     std::atomic<int> loads{0};
     translator.set_model_loader([&](const qvo::ModelLoadParams&) {

@@ -124,35 +124,9 @@ TEST_F(LocalModelTest, ConcurrentRequestersShareOneLoad) {
     for (const auto& model : seen) EXPECT_EQ(model, seen[0]);
 }
 
-// Blocks inside its completion until released, so the instance can be dropped meanwhile.
-class GateModel : public qvo::CompletionModel {
-public:
-    std::string complete(const qvo::CompletionRequest&) override {
-        std::unique_lock lock(mutex_);
-        entered_ = true;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return released_; });
-        return R"([{"block_id": 1, "translated": "끝까지"}])";
-    }
-    void wait_entered() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return entered_; });
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool entered_ = false, released_ = false;
-};
-
 TEST_F(LocalModelTest, DroppingTheInstanceLetsARunningCompletionFinish) {
-    auto gate = std::make_shared<GateModel>();
-    std::weak_ptr<GateModel> watch = gate;
+    auto gate = std::make_shared<qvo::test::HeldModel>(R"([{"block_id": 1, "translated": "끝까지"}])");
+    std::weak_ptr<qvo::test::HeldModel> watch = gate;
     translator_.set_llm(gate);
     qvo::BatchResult result;
     std::thread worker([&] {
