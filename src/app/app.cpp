@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/diagnostics.h"
+#include "core/ascii.h"
 #include "core/config_file.h"
 #include "core/paths.h"
 #include "grammar/grammar_pass.h"
@@ -66,8 +67,6 @@ App::App() : overlay_model_(config_) {
     status_gpu_ = check_cuda_available() ? "GPU Active (CUDA)" : "CPU Mode";
     status_llm_ = "Testing Connection...";
 
-    control_center_ = std::make_unique<ControlCenter>(config_, *this, program_dir());
-    overlay_ = new OverlayWindow(config_, overlay_model_, control_center_.get());
     poster_ = std::make_unique<QtGuiPoster>(this);
     try {
         windows_ = platform::create_window_system();
@@ -75,6 +74,9 @@ App::App() : overlay_model_(config_) {
     } catch (const std::exception&) {
         log_exception(app_log(), "The window system is not available");
     }
+    // The control center fills its window picker while it is built.
+    control_center_ = std::make_unique<ControlCenter>(config_, *this, program_dir());
+    overlay_ = new OverlayWindow(config_, overlay_model_, control_center_.get());
     if (windows_) {
         locator_ = std::make_unique<PlatformWindowLocator>(*windows_);
         capturer_ = std::make_unique<PlatformScreenCapturer>(*windows_);
@@ -99,7 +101,7 @@ App::App() : overlay_model_(config_) {
 
 App::~App() = default;
 
-void App::post(std::function<void()> task) { QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection); }
+void App::post(std::function<void()> task) { poster_->post(std::move(task)); }
 
 void App::run_single_translation_cycle(bool force_retranslate) {
     if (cycle_) cycle_->run_single_translation_cycle(force_retranslate);
@@ -167,8 +169,7 @@ void App::setup_global_hotkeys() {
         [this] { if (is_running_) post([this] { toggle_translation_active(); }); },
     };
     for (std::size_t i = 0; i < std::size(HOTKEYS); ++i) {
-        std::string hotkey = config_.get_string(HOTKEYS[i].key, HOTKEYS[i].fallback);
-        for (char& c : hotkey) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string hotkey = ascii_lower(config_.get_string(HOTKEYS[i].key, HOTKEYS[i].fallback));
         try {
             hotkey_handles_.push_back(hook_->register_hotkey(hotkey, actions[i]));
             app_log().info("Successfully hooked global hotkey ({}): {}", HOTKEYS[i].label, hotkey);
@@ -182,7 +183,7 @@ void App::on_hotkey_triggered() {
     if (!is_running_ || !cycle_) return;
     // The window tracker shows the overlay as soon as the target is found, before anything
     // is drawn: only translations on screen are hidden by the key, an empty overlay is not.
-    if (overlay_->isVisible() && !overlay_model_.active_items().empty()) {
+    if (overlay_->isVisible() && !overlay_model_.empty()) {
         cycle_->set_overlay_visible(false);
         overlay_->hide_window();
         // Pressed again, the key must bring translations back even on an unchanged screen.
@@ -311,7 +312,7 @@ void App::track_target_window() {
                         overlay_->redraw_active_items();
                     }
                 }
-                if (!overlay_model_.active_items().empty() && config_.get_bool("use_optical_flow", true))
+                if (!overlay_model_.empty() && config_.get_bool("use_optical_flow", true))
                     perform_optical_flow_tracking(rect);
             }
         }

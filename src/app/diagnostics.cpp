@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "log/log_utils.h"
+#include "translation/local_model.h"
 #include "translation/sqlite_db.h"
 
 namespace qvo {
@@ -53,8 +54,7 @@ std::string check_model_file(const Config& config, const std::filesystem::path& 
     try {
         const std::string configured = config.get_string("model_path", "");
         if (configured.empty()) return "Not Configured";
-        std::filesystem::path path(configured);
-        if (path.is_relative()) path = program_dir / path;
+        const std::filesystem::path path = resolve_model_path(configured, program_dir);
         const std::string shown = path.lexically_normal().string();
         if (std::filesystem::exists(path)) {
             app_log().info("Diagnostics: Local GGUF Model exists at {}.", shown);

@@ -21,6 +21,8 @@ struct TranslationCycle::Run {
     bool force = false;
     double started = 0.0;  // monotonic
     double t_capture = 0.0, t_ocr = 0.0, t_group = 0.0, t_cache = 0.0, t_llm = 0.0;
+    // Read once, so the static test, recognition and the filter agree on one set of zones.
+    std::vector<Zone> include_zones, exclude_zones;
     std::vector<TranslationBlock> blocks;
     TranslationMap translations;
     std::vector<TranslationBlock> to_translate;
@@ -32,12 +34,21 @@ const char* py_bool(bool value) { return value ? "True" : "False"; }
 
 std::string current_error() { return exception_text(std::current_exception()); }
 
-// Block decisions go to the verbose block log only while the user has it switched on.
+// Texts may carry personal data: every one is masked on its way into a log line.
+template <typename T>
+const T& for_log(const T& value) {
+    return value;
+}
+std::string for_log(const std::string& text) { return mask_text(text); }
+
+// Block decisions go to the verbose block log only while the user has it switched on; the
+// masking is skipped with it, since it runs for every block of every cycle.
 template <typename... Args>
 void block_log(const Config& config, spdlog::level::level_enum level, fmt::format_string<Args...> format,
-               Args&&... args) {
+               const Args&... args) {
     if (!config.get_bool("enable_verbose_block_logging", false)) return;
-    verbose_blocks_log().log(level, format, std::forward<Args>(args)...);
+    // The format was checked against these argument types at compile time.
+    verbose_blocks_log().log(level, fmt::runtime(fmt::string_view(format)), for_log(args)...);
 }
 
 const ActiveItem* find_item(const std::vector<ActiveItem>& items, int block_id) {
@@ -151,14 +162,16 @@ bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
     run->t_capture = clock_.monotonic() - t0;
     if (!captured || captured->empty()) return false;
     const cv::Mat& frame = *captured;
+    run->include_zones = read_zones(config_, "include_zones");
+    run->exclude_zones = read_zones(config_, "exclude_zones");
     if (is_unchanged(*run, frame)) return false;
 
     t0 = clock_.monotonic();
-    const std::vector<OcrItem> items = recognise(frame);
+    const std::vector<OcrItem> items = recognise(*run, frame);
     run->t_ocr = clock_.monotonic() - t0;
 
     t0 = clock_.monotonic();
-    run->blocks = group(items, frame.cols, frame.rows);
+    run->blocks = group(*run, items, frame.cols, frame.rows);
     run->t_group = clock_.monotonic() - t0;
 
     t0 = clock_.monotonic();
@@ -196,7 +209,7 @@ bool TranslationCycle::is_unchanged(const Run& run, const cv::Mat& frame) {
         previous = prev_raw_img_;
     }
     if (!run.force && config_.get_bool("use_static_screen_detection", true) && !previous.empty() &&
-        is_screen_static(previous, frame, read_zones(config_, "include_zones"))) {
+        is_screen_static(previous, frame, run.include_zones)) {
         refresh_last_seen();
         return true;
     }
@@ -206,9 +219,9 @@ bool TranslationCycle::is_unchanged(const Run& run, const cv::Mat& frame) {
     return false;
 }
 
-std::vector<OcrItem> TranslationCycle::recognise(const cv::Mat& frame) {
+std::vector<OcrItem> TranslationCycle::recognise(const Run& run, const cv::Mat& frame) {
     const double min_score = config_.get_double("min_score", 0.6);
-    const std::vector<Zone> include = read_zones(config_, "include_zones");
+    const std::vector<Zone>& include = run.include_zones;
     if (!config_.get_bool("zone_only_mode", false) || include.empty())
         return stages_.ocr.extract_ocr_items(frame, min_score);
     std::vector<OcrItem> all;
@@ -226,15 +239,15 @@ std::vector<OcrItem> TranslationCycle::recognise(const cv::Mat& frame) {
     return all;
 }
 
-std::vector<TranslationBlock> TranslationCycle::group(const std::vector<OcrItem>& items, int width, int height) {
+std::vector<TranslationBlock> TranslationCycle::group(const Run& run, const std::vector<OcrItem>& items, int width,
+                                                      int height) {
     MergeGroups merges;
     {
         std::lock_guard lock(state_mutex_);
         merges = user_merges_;
     }
     std::vector<TranslationBlock> blocks = stages_.grouping.make_blocks(items, height, config_, 1, width, &merges);
-    return filter_blocks_by_zones(std::move(blocks), read_zones(config_, "include_zones"),
-                                  read_zones(config_, "exclude_zones"), width, height);
+    return filter_blocks_by_zones(std::move(blocks), run.include_zones, run.exclude_zones, width, height);
 }
 
 void TranslationCycle::assign_identities(Run& run) {
@@ -255,16 +268,13 @@ void TranslationCycle::store_tracking_points(Run& run, const cv::Mat& frame) {
 void TranslationCycle::decide_blocks(Run& run, const std::vector<ActiveItem>& items) {
     for (const TranslationBlock& block : run.blocks) {
         const TranslationKey key{block.block_id, block.text_hash};
-        const std::string src = mask_text(block.source_text);
         if (!run.force && should_skip_translation(block.source_text, &config_)) {
             run.translations[key] = std::string(SKIP_SENTINEL);
             block_log(config_, spdlog::level::info,
                       "[TranslationCycle] BlockID: {} | Source: '{}' | Skip Translation (Pre-filtered) | ReqLLM: False",
-                      block.block_id, src);
+                      block.block_id, block.source_text);
             continue;
         }
-        const std::string norm = mask_text(block.normalized_text);
-        const std::string match_key = mask_text(block.match_key);
         const std::optional<std::string> cached =
             run.force ? std::nullopt : stages_.cache.get_cache(block.source_text);
         if (cached && !cached->empty()) {
@@ -272,7 +282,7 @@ void TranslationCycle::decide_blocks(Run& run, const std::vector<ActiveItem>& it
             block_log(config_, spdlog::level::info,
                       "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: True | "
                       "CaseA: False | SimCorrection: False | SimCount: 0 | ReqLLM: False",
-                      block.block_id, src, norm, match_key);
+                      block.block_id, block.source_text, block.normalized_text, block.match_key);
             continue;
         }
         const ActiveItem* item = find_item(items, block.block_id);
@@ -284,14 +294,14 @@ void TranslationCycle::decide_blocks(Run& run, const std::vector<ActiveItem>& it
             block_log(config_, spdlog::level::info,
                       "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: True "
                       "(Bypassed) | CaseA: {} | SimCorrection: {} | SimCount: {} | ReqLLM: False",
-                      block.block_id, src, norm, match_key, py_bool(case_a), py_bool(sim_correction), sim_cnt);
+                      block.block_id, block.source_text, block.normalized_text, block.match_key, py_bool(case_a), py_bool(sim_correction), sim_cnt);
             continue;
         }
         run.to_translate.push_back(block);
         block_log(config_, spdlog::level::info,
                   "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: False | "
                   "CaseA: False | SimCorrection: False | SimCount: {} | ReqLLM: True",
-                  block.block_id, src, norm, match_key, sim_cnt);
+                  block.block_id, block.source_text, block.normalized_text, block.match_key, sim_cnt);
     }
 }
 
@@ -371,18 +381,18 @@ void TranslationCycle::apply_result(ActiveItem& item, const TranslationMap& resu
     if (is_skip_translation(value)) {
         item.translated_text = std::string(SKIP_SENTINEL);
         block_log(config_, spdlog::level::info, "[TranslationCycle] 번역 건너뛰기 block_id={}: src='{}'", id,
-                  mask_text(source));
+                  source);
     } else if (is_valid_translation(value)) {
         item.translated_text = value;
         block_log(config_, spdlog::level::info, "[TranslationCycle] LLM 번역 성공 block_id={}: '{}'", id,
-                  mask_text(value));
+                  value);
     } else {
         const std::string cached = stages_.cache.get_cache(source).value_or("");
         block_log(config_, spdlog::level::info, "DB cache lookup block_id={}: src='{}' -> result='{}'", id,
-                  mask_text(source), mask_text(cached));
+                  source, cached);
         if (is_valid_translation(cached)) {
             item.translated_text = cached;
-            block_log(config_, spdlog::level::info, "DB cache apply success block_id={}: '{}'", id, mask_text(cached));
+            block_log(config_, spdlog::level::info, "DB cache apply success block_id={}: '{}'", id, cached);
         } else {
             apply_fallback(item, source, cached);
         }
@@ -397,10 +407,10 @@ void TranslationCycle::apply_fallback(ActiveItem& item, const std::string& sourc
     const std::string& fallback = item.fallback_translated_text;
     const int id = item.block_id;
     block_log(config_, spdlog::level::info, "DB cache miss, check fallback block_id={}: fallback='{}'", id,
-              mask_text(fallback));
+              fallback);
     if (is_valid_translation(fallback)) {
         item.translated_text = fallback;
-        block_log(config_, spdlog::level::info, "Fallback restored block_id={}: '{}'", id, mask_text(fallback));
+        block_log(config_, spdlog::level::info, "Fallback restored block_id={}: '{}'", id, fallback);
         return;
     }
     item.translated_text = get_failed_text(config_.get_string("ui_lang", "ko"));

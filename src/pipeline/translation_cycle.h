@@ -74,8 +74,8 @@ private:
     // Returns true when the cycle's tail took over the in-progress mark.
     bool run_cycle(const std::shared_ptr<Run>& run);
     bool is_unchanged(const Run& run, const cv::Mat& frame);
-    std::vector<OcrItem> recognise(const cv::Mat& frame);
-    std::vector<TranslationBlock> group(const std::vector<OcrItem>& items, int width, int height);
+    std::vector<OcrItem> recognise(const Run& run, const cv::Mat& frame);
+    std::vector<TranslationBlock> group(const Run& run, const std::vector<OcrItem>& items, int width, int height);
     void assign_identities(Run& run);
     void store_tracking_points(Run& run, const cv::Mat& frame);
     void decide_blocks(Run& run, const std::vector<ActiveItem>& items);

@@ -26,18 +26,6 @@ using Json = nlohmann::ordered_json;
 constexpr const char* TARGET_TITLE = "Quelvo E2E Target";
 constexpr const char* TRANSLATION = "문을 열어라";
 
-// Pixels of the overlay's default box colour (#191919).
-int box_pixels(const cv::Mat& bgr) {
-    cv::Mat mask;
-    cv::inRange(bgr, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
-    return cv::countNonZero(mask);
-}
-
-void press(const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) fake_key(k, true);
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) fake_key(*it, false);
-}
-
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 class LiveTranslationTest : public ::testing::Test {
@@ -96,7 +84,7 @@ protected:
     // Box pixels in the part of the screen where the line's translation belongs.
     int boxes_around(const qvo::platform::ScreenRect& target, int dx = 0, int dy = 0) {
         const cv::Mat root = grab_root();
-        return box_pixels(root(cv::Rect(target.x1 + dx, target.y1 + 200 + dy, 500, 100)));
+        return count_box_colour(root(cv::Rect(target.x1 + dx, target.y1 + 200 + dy, 500, 100)));
     }
 
     std::unique_ptr<XSession> session_;
@@ -111,20 +99,20 @@ TEST_F(LiveTranslationTest, HotkeyTranslatesHidesReusesCacheAndFollowsTheWindow)
     write_config({{"model_path", make_model().string()}});
     const qvo::platform::ScreenRect target = start_target();
     start_program();
-    press({"Control_L", "Alt_L", "s"});  // start translation
+    press_keys({"Control_L", "Alt_L", "s"});  // start translation
     ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
 
     // First press: OCR and the model; the translation covers the line.
-    press({"Scroll_Lock"});
+    press_keys({"Scroll_Lock"});
     EXPECT_TRUE(wait_until([&] { return count_log_lines(log_file("performance.log"), "Capture: ") == 1; }, 90s));
     EXPECT_TRUE(wait_until([&] { return boxes_around(target) > 3000; }, 5s));
     save_artifact("e2e_translated", grab_root());
 
     // Second press hides it, third draws it again from the cache without the model.
-    press({"Scroll_Lock"});
+    press_keys({"Scroll_Lock"});
     EXPECT_TRUE(wait_until([&] { return boxes_around(target) == 0; }, 10s));
     const auto pressed = std::chrono::steady_clock::now();
-    press({"Scroll_Lock"});
+    press_keys({"Scroll_Lock"});
     EXPECT_TRUE(wait_until([&] { return boxes_around(target) > 3000; }, 30s));
     const double shown_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     EXPECT_TRUE(wait_until([&] { return count_log_lines(log_file("performance.log"), "LLM: 0.000s") == 1; }, 10s));
@@ -135,7 +123,7 @@ TEST_F(LiveTranslationTest, HotkeyTranslatesHidesReusesCacheAndFollowsTheWindow)
     const unsigned long window = find_window(TARGET_TITLE);
     run("xdotool windowmove " + std::to_string(window) + " 400 200");
     const qvo::platform::ScreenRect moved = {target.x1 + 100, target.y1, target.x2 + 100, target.y2};
-    EXPECT_TRUE(wait_until([&] { return boxes_around(moved) > 3000 && box_pixels(grab_root()(cv::Rect(target.x1, target.y1 + 200, 90, 100))) == 0; }, 5s));
+    EXPECT_TRUE(wait_until([&] { return boxes_around(moved) > 3000 && count_box_colour(grab_root()(cv::Rect(target.x1, target.y1 + 200, 90, 100))) == 0; }, 5s));
     save_artifact("e2e_moved", grab_root());
 
     // Scrolled content: the box moves up with its line.
@@ -153,11 +141,11 @@ TEST_F(LiveTranslationTest, ClosingTheControlCenterWhileTranslatingExitsAtOnce) 
     write_config({{"model_path", make_model().string()}});
     start_target();
     start_program();
-    press({"Control_L", "Alt_L", "s"});
+    press_keys({"Control_L", "Alt_L", "s"});
     ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
     fake_click(20 + 90 + 18, 20 + 10 + 13);  // the mini controller's gear: control center back, still running
     ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") == 0; }, 10s));
-    press({"Scroll_Lock"});  // a translation is on its way
+    press_keys({"Scroll_Lock"});  // a translation is on its way
     std::this_thread::sleep_for(300ms);
     const auto closed = std::chrono::steady_clock::now();
     run("wmctrl -F -c Quelvo");  // the control center's exact title
@@ -184,7 +172,7 @@ TEST_F(LiveTranslationTest, MissingModelIsReportedAndTheProgramStaysUsable) {
         },
         30s));
     save_artifact("e2e_missing_model", grab_root());
-    press({"Control_L", "Alt_L", "s"});
+    press_keys({"Control_L", "Alt_L", "s"});
     EXPECT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
 }
 

@@ -20,11 +20,6 @@ protected:
         hook_ = platform::create_keyboard_hook();
     }
 
-    void type(const std::vector<std::string>& keys) {
-        for (const auto& key : keys) fake_key(key, true);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it) fake_key(*it, false);
-    }
-
     // Lets the hook thread and the posted callbacks run.
     static void settle() { wait_until([] { return false; }, 300ms); }
 };
@@ -52,27 +47,27 @@ TEST_P(KeysTest, HotkeyFiresOnGuiThreadAndTheFocusedProgramStillGetsTheKey) {
     hook_->register_hotkey("ctrl++", [&] { ++ctrl_plus; });
     settle();
 
-    type({"Control_L", "Alt_L", "k"});
+    press_keys({"Control_L", "Alt_L", "k"});
     EXPECT_TRUE(wait_until([&] { return ctrl_alt_k == 1; }));
     EXPECT_EQ(callback_thread, std::this_thread::get_id());
     EXPECT_TRUE(wait_until([&] { return file_has(events, "key k"); })) << "the target did not get the key";
 
     // Only exactly its modifiers fire a combination.
-    type({"Control_L", "Shift_L", "k"});
-    type({"Control_L", "Alt_L", "Shift_L", "k"});
+    press_keys({"Control_L", "Shift_L", "k"});
+    press_keys({"Control_L", "Alt_L", "Shift_L", "k"});
     settle();
     EXPECT_EQ(ctrl_k, 0);
     EXPECT_EQ(ctrl_alt_k, 1);
-    type({"Control_R", "k"});
+    press_keys({"Control_R", "k"});
     EXPECT_TRUE(wait_until([&] { return ctrl_k == 1; }));
 
     // Shifted names: "!" is Shift with 1. "+" needs Shift on the main row of this layout,
     // so "ctrl++" (Ctrl alone) is the keypad plus.
-    type({"Shift_L", "1"});
+    press_keys({"Shift_L", "1"});
     EXPECT_TRUE(wait_until([&] { return shift_bang == 1; }));
-    type({"Control_L", "KP_Add"});
+    press_keys({"Control_L", "KP_Add"});
     EXPECT_TRUE(wait_until([&] { return ctrl_plus == 1; }));
-    type({"Control_L", "Shift_L", "equal"});
+    press_keys({"Control_L", "Shift_L", "equal"});
     settle();
     EXPECT_EQ(ctrl_plus, 1);
 }

@@ -232,6 +232,7 @@ int count_in_range(const cv::Mat& bgr, cv::Scalar low, cv::Scalar high) {
 
 int count_red(const cv::Mat& bgr) { return count_in_range(bgr, {0, 0, 200}, {60, 60, 255}); }
 int count_green(const cv::Mat& bgr) { return count_in_range(bgr, {0, 160, 0}, {60, 255, 60}); }
+int count_box_colour(const cv::Mat& bgr) { return count_in_range(bgr, {20, 20, 20}, {30, 30, 30}); }
 
 void save_artifact(const std::string& name, const cv::Mat& bgr) {
     const std::filesystem::path folder = QVO_ARTIFACT_DIR;
@@ -269,6 +270,11 @@ void fake_key(const std::string& keysym_name, bool down) {
     if (!code) throw std::runtime_error("no key code for " + keysym_name);
     XTestFakeKeyEvent(display.get(), code, down, CurrentTime);
     XSync(display.get(), False);
+}
+
+void press_keys(const std::vector<std::string>& keysym_names) {
+    for (const auto& key : keysym_names) fake_key(key, true);
+    for (auto it = keysym_names.rbegin(); it != keysym_names.rend(); ++it) fake_key(*it, false);
 }
 
 void fake_click(int x, int y) {

@@ -80,6 +80,8 @@ cv::Mat grab_root();
 // Pixels close to pure red / the targets' green.
 int count_red(const cv::Mat& bgr);
 int count_green(const cv::Mat& bgr);
+// Pixels of the overlay's default box colour (#191919).
+int count_box_colour(const cv::Mat& bgr);
 
 // Saves a test picture under the build folder's artifacts/platform.
 void save_artifact(const std::string& name, const cv::Mat& bgr);
@@ -94,6 +96,8 @@ unsigned long find_window(const std::string& part);
 
 // Input through the XTEST extension, as if typed or clicked on the real devices.
 void fake_key(const std::string& keysym_name, bool down);
+// Holds the keys down in order and lets go in reverse, as a combination is typed.
+void press_keys(const std::vector<std::string>& keysym_names);
 void fake_click(int x, int y);
 void focus_window(unsigned long window);
 void minimise_window(unsigned long window);

@@ -169,6 +169,11 @@ void OverlayModel::update_items(const std::function<void(std::vector<ActiveItem>
     change(items_);
 }
 
+bool OverlayModel::empty() const {
+    std::lock_guard lock(mutex_);
+    return items_.empty();
+}
+
 void OverlayModel::clear_active_items() {
     std::lock_guard lock(mutex_);
     items_.clear();

@@ -42,6 +42,8 @@ public:
 
     // A copy of the items, in creation order.
     std::vector<ActiveItem> active_items() const;
+    // Whether anything is shown, without copying the items (asked on every tracking tick).
+    bool empty() const;
     // Runs `change` on the items under the lock (translations arriving, window tracking).
     void update_items(const std::function<void(std::vector<ActiveItem>&)>& change);
     void clear_active_items();

@@ -244,26 +244,20 @@ void ControlCenter::on_ui_lang_changed(const QString& display_name) {
     update_ui_language();
 }
 
-void ControlCenter::on_source_lang_changed(const QString& display_name) {
-    const std::string source = code_of(display_name, "en");
-    config_.set("source_lang", source);
-    persist_config();
-    fill_combo(dashboard_->source_list, to_qt(get_lang_values(ui_lang())), display_name);
-    for_each_hook([&](TabHooks& h) {
-        if (h.language_shown) h.language_shown(true, display_name);
-    });
-    actions_.language_pair_changed(source, config_.get_string("target_lang", "ko"));
-}
+void ControlCenter::on_source_lang_changed(const QString& display_name) { on_language_changed(true, display_name); }
 
-void ControlCenter::on_target_lang_changed(const QString& display_name) {
-    const std::string target = code_of(display_name, "ko");
-    config_.set("target_lang", target);
+void ControlCenter::on_target_lang_changed(const QString& display_name) { on_language_changed(false, display_name); }
+
+void ControlCenter::on_language_changed(bool source, const QString& display_name) {
+    const char* key = source ? "source_lang" : "target_lang";
+    config_.set(key, code_of(display_name, source ? "en" : "ko"));
     persist_config();
-    fill_combo(dashboard_->target_list, to_qt(get_lang_values(ui_lang())), display_name);
+    fill_combo(source ? dashboard_->source_list : dashboard_->target_list, to_qt(get_lang_values(ui_lang())),
+               display_name);
     for_each_hook([&](TabHooks& h) {
-        if (h.language_shown) h.language_shown(false, display_name);
+        if (h.language_shown) h.language_shown(source, display_name);
     });
-    actions_.language_pair_changed(config_.get_string("source_lang", "en"), target);
+    actions_.language_pair_changed(config_.get_string("source_lang", "en"), config_.get_string("target_lang", "ko"));
 }
 
 void ControlCenter::on_loop_interval_changed() {

@@ -105,6 +105,8 @@ private:
         QString text;
     };
 
+    // Source (true) or target language picked on the dashboard or the model tab.
+    void on_language_changed(bool source, const QString& display_name);
     void build();
     void connect_dashboard();
     void fill_language_lists(const std::string& lang);

@@ -18,13 +18,6 @@ namespace {
 using namespace qvo;
 using namespace qvo::test;
 
-// Pixels of the overlay's default box colour (#191919).
-int count_box_colour(const cv::Mat& bgr) {
-    cv::Mat mask;
-    cv::inRange(bgr, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
-    return cv::countNonZero(mask);
-}
-
 class OverlayDesktopTest : public ::testing::TestWithParam<Desktop> {
 protected:
     DesktopApp desktop_{GetParam()};
