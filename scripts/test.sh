@@ -12,9 +12,10 @@ bash "$here/build.sh" -DQVO_WERROR=ON
 export OMP_THREAD_LIMIT=1
 (cd "${QVO_BUILD_DIR:-$root/build}" && bash "$here/with-display.sh" ctest --output-on-failure -j "${QVO_JOBS:-2}" "$@")
 
-# Faults that only show under instrumentation: the thread tests under ThreadSanitizer and
-# every fuzz target over its seed corpus. (The AddressSanitizer run, scripts/sanitize.sh
-# asan, still reports inside the real-window tests and is run on demand until it is clean.)
+# Faults that only show under instrumentation: every unit test under AddressSanitizer and
+# UBSan (the end-to-end runs of the whole program stay with the plain build above), the
+# thread tests under ThreadSanitizer, and every fuzz target over its seed corpus.
 [ "${QVO_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
+bash "$here/sanitize.sh" asan -LE e2e
 bash "$here/sanitize.sh" tsan
 bash "$here/fuzz.sh" replay
