@@ -7,7 +7,9 @@ root="$(dirname "$here")"
 source "$here/versions.sh"
 
 build_dir="${QVO_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build_dir" -G Ninja \
+qvo_use_ccache "$root"
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build_dir" -G Ninja $QVO_LAUNCHER \
     -DCMAKE_BUILD_TYPE="${QVO_BUILD_TYPE:-RelWithDebInfo}" \
     -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \
     -DQVO_OCR_MODELS_DIR="$OCR_MODELS_DIR" \

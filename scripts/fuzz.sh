@@ -34,7 +34,9 @@ log() { printf '[fuzz] %s\n' "$*"; }
 
 command -v clang++ >/dev/null || { echo "clang++ is missing (Debian packages clang, libclang-rt-14-dev)" >&2; exit 1; }
 log "building ${targets[*]} into $build_dir"
-cmake -S "$root" -B "$build_dir" -G Ninja \
+qvo_use_ccache "$root"
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build_dir" -G Ninja $QVO_LAUNCHER \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \

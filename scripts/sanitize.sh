@@ -27,7 +27,9 @@ build() {
     local dir="$1" sanitizers="$2"
     shift 2
     log "building with -fsanitize=$sanitizers into $dir"
-    cmake -S "$root" -B "$dir" -G Ninja \
+    qvo_use_ccache "$root"
+    # shellcheck disable=SC2086
+    cmake -S "$root" -B "$dir" -G Ninja $QVO_LAUNCHER \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \
         -DQVO_OCR_MODELS_DIR="$OCR_MODELS_DIR" \

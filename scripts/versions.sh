@@ -8,3 +8,16 @@ OCR_MODELS_VERSION="1.4.2"
 # Bump the layout number whenever prepare_ocr_models lays the folders out differently.
 OCR_MODELS_DIR="$QVO_CACHE_DIR/ocr-models-$OCR_MODELS_VERSION-layout1"
 TESSDATA_DIR="/usr/share/tesseract-ocr/5/tessdata"
+
+# Compiler cache shared by every build tree (plain, sanitizer, fuzz) and every checkout:
+# paths are hashed relative to the checkout, so a second clone or worktree reuses objects.
+# Sets QVO_LAUNCHER to the CMake arguments (empty without ccache).
+qvo_use_ccache() {
+    QVO_LAUNCHER=""
+    command -v ccache >/dev/null || return 0
+    export CCACHE_DIR="${CCACHE_DIR:-$QVO_CACHE_DIR/ccache}"
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$1}"
+    export CCACHE_NOHASHDIR=true
+    export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+    QVO_LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+}
