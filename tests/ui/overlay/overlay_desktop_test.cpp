@@ -116,10 +116,10 @@ TEST_P(OverlayDesktopTest, BoxesStayOnScreenWhileCyclesShowAndRenderThemAgain) {
             ++samples;
         }
     });
-    for (int cycle = 0; cycle < 30; ++cycle) {
+    for (int cycle = 0; cycle < 100; ++cycle) {
         window_->show_window(area);
         render_texts(model_, *window_, texts);
-        wait_until([] { return false; }, std::chrono::milliseconds(30));
+        wait_until([] { return false; }, std::chrono::milliseconds(15));
     }
     sampling = false;
     sampler.join();
