@@ -15,7 +15,9 @@ namespace qvo::test {
 
 class DesktopApp {
 public:
-    explicit DesktopApp(Desktop desktop) : session_(std::make_unique<XSession>(desktop)) {
+    explicit DesktopApp(Desktop desktop, const std::vector<MonitorArea>& monitors = {})
+        : session_(std::make_unique<XSession>(desktop)) {
+        if (!monitors.empty()) define_monitors(monitors);
         // The shared test setup runs the toolkit offscreen; these tests need real windows.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         app_ = std::make_unique<QApplication>(argc_, argv_);

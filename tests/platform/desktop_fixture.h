@@ -44,6 +44,8 @@ private:
 
 class DesktopTest : public ::testing::TestWithParam<Desktop> {
 protected:
+    DesktopTest() = default;
+    explicit DesktopTest(const std::vector<MonitorArea>& monitors) : desktop_(GetParam(), monitors) {}
 
     // Starts a target and waits until the lookup finds it.
     platform::ScreenRect start(const TargetOptions& options) {

@@ -151,6 +151,25 @@ TEST_P(DesktopTest, KeepsTheFoundWindowUntilItGoes) {
     EXPECT_TRUE(wait_until([&] { return !windows_->get_window_rect_by_title("match"); }));
 }
 
+// Two windows of one rectangle, as maximised windows are: after the target changes, the
+// capture reads the new target only, never the window it read before.
+TEST_P(DesktopTest, CapturesOnlyTheNewTargetAfterTheTargetChanges) {
+    const ScreenRect earlier = start({"Earlier Target", kTargetGeometry});
+    const ScreenRect later = start({"Later Target", kTargetGeometry, "#0000c0"});
+    ASSERT_EQ(earlier, later);
+    const int area = earlier.width() * earlier.height();
+    const auto capture_of = [&](const std::string& title) {
+        const auto found = windows_->get_window_rect_by_title(title);
+        return found ? windows_->capture_screen(found->rect) : cv::Mat();
+    };
+    cv::Mat frame;
+    EXPECT_TRUE(wait_until([&] { return count_green(frame = capture_of("Earlier Target")) == area; }));
+    EXPECT_TRUE(wait_until([&] { return count_blue(frame = capture_of("Later Target")) == area; }))
+        << "green pixels " << count_green(frame);
+    save_artifact(desktop_name(GetParam()) + "_changed_target", frame);
+    EXPECT_EQ(count_green(capture_of("Earlier Target")), area);
+}
+
 TEST_P(DesktopTest, ClicksPassThroughUnlessInteractive) {
     const auto events = temp_ / "events.txt";
     const ScreenRect target = start({"Quelvo Green Target", kTargetGeometry, "#00c000", events});
@@ -177,6 +196,50 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest,
                          ::testing::Values(Desktop::window_manager, Desktop::no_window_manager,
                                            Desktop::compositing_manager),
                          desktop_label);
+
+class ListedWindowsTest : public DesktopTest {};
+
+// A listed match that is not shown (some window managers keep the windows of other desktops
+// so) is passed over for a shown one further down.
+TEST_P(ListedWindowsTest, LookupPassesOverMatchesThatAreNotShown) {
+    const ScreenRect shown = start({"Match Shown", "400x300+100+100"});
+    ListingWindowManager manager;
+    manager.list({find_window("Match Shown"), manager.add_hidden_client("Match Hidden")});
+    EXPECT_FALSE(windows_->get_window_rect_by_title("Hidden"));
+    const auto found = windows_->get_window_rect_by_title("match");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->rect, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ListedWindowsTest, ::testing::Values(Desktop::no_window_manager), desktop_label);
+
+// A screen of two monitors whose primary one is not at the origin.
+class MonitorTest : public DesktopTest {
+protected:
+    MonitorTest()
+        : DesktopTest({{"QVO-SIDE", {0, 0, 640, 1080}, false}, {"QVO-MAIN", {640, 180, 1280, 720}, true}}) {}
+};
+
+TEST_P(MonitorTest, CapturesThePrimaryMonitorWithEverythingStackedOnIt) {
+    const ScreenRect monitor = windows_->primary_monitor();
+    ASSERT_EQ(monitor, (ScreenRect{640, 180, 1920, 900}));
+    // A window that fills the monitor and a smaller one above it.
+    start({"Monitor Filler", "1280x720+640+180"});
+    start({"Small Window", "300x200+900+400", "#0000c0"});
+    cv::Mat frame;
+    EXPECT_TRUE(wait_until([&] {
+        frame = windows_->capture_screen(std::nullopt);
+        return count_blue(frame) == 300 * 200;
+    })) << "blue pixels " << count_blue(frame);
+    save_artifact("primary_monitor", frame);
+    ASSERT_EQ(frame.size(), cv::Size(1280, 720));
+    EXPECT_EQ(count_green(frame), 1280 * 720 - 300 * 200);
+    cv::Mat blue;
+    cv::inRange(frame, cv::Scalar(160, 0, 0), cv::Scalar(255, 60, 60), blue);
+    EXPECT_EQ(cv::boundingRect(blue), cv::Rect(900 - 640, 400 - 180, 300, 200));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MonitorTest, ::testing::Values(Desktop::no_window_manager), desktop_label);
 
 class TestTargetProgram : public DesktopTest {};
 

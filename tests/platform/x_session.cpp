@@ -19,6 +19,7 @@
 #include "platform/x11/xlib.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 extern char** environ;
 
@@ -49,8 +50,10 @@ pid_t spawn(const std::vector<std::string>& argv, bool quiet) {
 pid_t spawn_xvfb(bool composite, int& display_number) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    // -noreset: what a test sets up on the server (monitors) must outlive the connection
+    // that set it up, also while no other client is connected.
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1920x1080x24", "-nolisten", "tcp"};
+                                     "1920x1080x24", "-nolisten", "tcp", "-noreset"};
     if (!composite) argv.insert(argv.end(), {"-extension", "Composite"});
     std::vector<char*> args;
     for (auto& arg : argv) args.push_back(arg.data());
@@ -198,6 +201,73 @@ void XSession::wait_for_root_property(const char* what, bool selection) {
     if (!ready) throw std::runtime_error(std::string("timed out waiting for ") + what);
 }
 
+void define_monitors(const std::vector<MonitorArea>& monitors) {
+    const DisplayPtr display = open_display();
+    Display* d = display.get();
+    const Window root = DefaultRootWindow(d);
+    XRRScreenResources* resources = XRRGetScreenResources(d, root);
+    if (!resources || resources->noutput < 1) {
+        if (resources) XRRFreeScreenResources(resources);
+        throw std::runtime_error("the X server has no RandR output");
+    }
+    for (const MonitorArea& m : monitors) {
+        XRRMonitorInfo* info = XRRAllocateMonitor(d, m.primary ? 1 : 0);
+        info->name = atom(d, m.name.c_str());
+        info->primary = m.primary;
+        info->automatic = False;
+        info->x = m.area.x;
+        info->y = m.area.y;
+        info->width = m.area.width;
+        info->height = m.area.height;
+        info->mwidth = m.area.width / 4;  // any physical size will do
+        info->mheight = m.area.height / 4;
+        if (m.primary) info->outputs[0] = resources->outputs[0];
+        XRRSetMonitor(d, root, info);
+        XRRFreeMonitors(info);
+    }
+    XRRFreeScreenResources(resources);
+    XSync(d, False);
+}
+
+struct ListingWindowManager::Connection {
+    DisplayPtr display = open_display();
+    Window check = 0;
+};
+
+ListingWindowManager::ListingWindowManager() : connection_(std::make_unique<Connection>()) {
+    Display* d = connection_->display.get();
+    const Window root = DefaultRootWindow(d);
+    connection_->check = XCreateSimpleWindow(d, root, -10, -10, 1, 1, 0, 0, 0);
+    XChangeProperty(d, root, atom(d, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&connection_->check), 1);
+    XSync(d, False);
+}
+
+ListingWindowManager::~ListingWindowManager() {
+    Display* d = connection_->display.get();
+    XDeleteProperty(d, DefaultRootWindow(d), atom(d, "_NET_SUPPORTING_WM_CHECK"));
+    XDeleteProperty(d, DefaultRootWindow(d), atom(d, "_NET_CLIENT_LIST_STACKING"));
+    XSync(d, False);
+}
+
+unsigned long ListingWindowManager::add_hidden_client(const std::string& title) {
+    Display* d = connection_->display.get();
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 400, 300, 0, 0, 0);
+    XStoreName(d, window, title.c_str());
+    const long normal_state[2] = {1, 0};
+    XChangeProperty(d, window, atom(d, "WM_STATE"), atom(d, "WM_STATE"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(normal_state), 2);
+    XSync(d, False);
+    return window;
+}
+
+void ListingWindowManager::list(const std::vector<unsigned long>& stacking) {
+    Display* d = connection_->display.get();
+    XChangeProperty(d, DefaultRootWindow(d), atom(d, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(stacking.data()), static_cast<int>(stacking.size()));
+    XSync(d, False);
+}
+
 ChildProcess start_target(const TargetOptions& options) {
     std::vector<std::string> argv = {QVO_TEST_TARGET, "--title", options.title, "--geometry", options.geometry,
                                      "--background", options.background};
@@ -208,12 +278,12 @@ ChildProcess start_target(const TargetOptions& options) {
     return ChildProcess(argv, false);
 }
 
-cv::Mat grab_root() {
+cv::Mat grab_root(const std::optional<cv::Rect>& area) {
     const DisplayPtr display = open_display();
     Display* d = display.get();
     const int screen = DefaultScreen(d);
-    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen),
-                              AllPlanes, ZPixmap);
+    const cv::Rect r = area.value_or(cv::Rect(0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)));
+    XImage* image = XGetImage(d, DefaultRootWindow(d), r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
     if (!image) throw std::runtime_error("XGetImage of the root failed");
     cv::Mat bgr;
     cv::cvtColor(cv::Mat(image->height, image->width, CV_8UC4, image->data, image->bytes_per_line), bgr,

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <filesystem>
 #include <string>
@@ -60,6 +62,32 @@ private:
     ChildProcess server_;
 };
 
+// A monitor of the screen as RandR names it (what the platform layer reads as the primary one).
+struct MonitorArea {
+    std::string name;
+    cv::Rect area;
+    bool primary = false;
+};
+// Defines the screen's monitors; the primary one takes the screen's output, so the server's
+// own monitor for that output goes. Call before the toolkit starts.
+void define_monitors(const std::vector<MonitorArea>& monitors);
+
+// Stands in for a window manager that keeps the windows of other desktops unmapped in normal
+// state and still lists them. Without a real window manager only.
+class ListingWindowManager {
+public:
+    ListingWindowManager();
+    ~ListingWindowManager();
+    // A client of ours with this title that is never shown.
+    unsigned long add_hidden_client(const std::string& title);
+    // Publishes the client list, bottom to top.
+    void list(const std::vector<unsigned long>& stacking);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+};
+
 // The project's test target ("game") with a title, geometry and background colour.
 struct TargetOptions {
     TargetOptions(std::string title_, std::string geometry_ = "800x600+300+200", std::string background_ = "#00c000",
@@ -74,8 +102,9 @@ struct TargetOptions {
 };
 ChildProcess start_target(const TargetOptions& options);
 
-// Plain XGetImage of the root window, as any screenshot tool sees the screen.
-cv::Mat grab_root();
+// Plain XGetImage of the root window (or of `area` of it), as any screenshot tool sees the
+// screen. Any thread may call it.
+cv::Mat grab_root(const std::optional<cv::Rect>& area = std::nullopt);
 
 // Pixels close to pure red / the targets' green.
 int count_red(const cv::Mat& bgr);

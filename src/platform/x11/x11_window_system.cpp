@@ -35,8 +35,9 @@ public:
         for (const auto& top_level : list_top_levels(display_.get())) {
             if (is_own_window(display_.get(), top_level.client)) continue;
             if (!title_contains(window_title(display_.get(), top_level.client), title_substring)) continue;
+            // Not shown (on another desktop, or just being unmapped): a later match may be.
             auto geometry = window_geometry(display_.get(), top_level.client);
-            if (!geometry) return std::nullopt;
+            if (!geometry) continue;
             cached_window_ = top_level.client;
             cached_title_ = title_substring;
             return geometry;
@@ -71,15 +72,16 @@ public:
             });
             return capturer_.root_grab(rect);
         }
-        // The target's own pixels when a window covers exactly the area: the one found last
-        // (the usual case), else any window of that rectangle, e.g. a full-screen game.
-        for (Window candidate : {captured_window_, cached_window_}) {
-            if (auto frame = capture_if_window_at(candidate, rect)) return *frame;
-        }
-        for (const auto& top_level : list_top_levels(display_.get())) {
-            if (top_level.client == captured_window_ || top_level.client == cached_window_) continue;
-            if (is_own_window(display_.get(), top_level.client)) continue;
-            if (auto frame = capture_if_window_at(top_level.client, rect)) return *frame;
+        // A window's own pixels when one covers exactly the area, also where others lie on it:
+        // the one the last lookup found (so a change of target never reads the previous one),
+        // else the topmost of that rectangle. The primary monitor is read as it is seen, with
+        // everything stacked on a window that fills it.
+        if (bbox) {
+            if (auto frame = capture_if_window_at(cached_window_, rect)) return *frame;
+            for (const auto& top_level : list_top_levels(display_.get())) {
+                if (top_level.client == cached_window_ || is_own_window(display_.get(), top_level.client)) continue;
+                if (auto frame = capture_if_window_at(top_level.client, rect)) return *frame;
+            }
         }
         return capturer_.compose(rect);
     }
@@ -116,9 +118,7 @@ private:
         const auto geometry = window_geometry(display_.get(), window);
         if (!geometry || geometry->minimized || geometry->rect != rect) return std::nullopt;
         try {
-            cv::Mat frame = capturer_.capture_window(window, rect);
-            captured_window_ = window;
-            return frame;
+            return capturer_.capture_window(window, rect);
         } catch (const PlatformError&) {
             return std::nullopt;  // gone between the check and the read
         }
@@ -146,7 +146,6 @@ private:
     Capturer capturer_;
     Window cached_window_ = 0;
     std::string cached_title_;
-    Window captured_window_ = 0;  // the window the last direct capture read
 };
 
 }  // namespace

@@ -38,16 +38,19 @@ OverlayWindow::OverlayWindow(Config& config, OverlayModel& model, QWidget* paren
 }
 
 void OverlayWindow::show_window(const std::optional<CaptureRect>& bbox) {
+    // Emptied first: a hidden window then maps without its old boxes, and a shown one keeps
+    // them on screen until the render that follows paints the new ones.
+    clear_canvas(true);
     QRect geometry;
     if (bbox && bbox->width() > 0 && bbox->height() > 0) {
         geometry = QRect(bbox->x1, bbox->y1, bbox->width(), bbox->height());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        geometry = QRect(QPoint(0, 0), screen->geometry().size());
+        // Where the capture grabs the primary monitor, which need not be at the origin.
+        geometry = screen->geometry();
     }
     setGeometry(geometry);
     show();
     raise();
-    clear_canvas(true);
 }
 
 void OverlayWindow::hide_window() { hide(); }
@@ -60,7 +63,11 @@ void OverlayWindow::clear_active_items() {
 void OverlayWindow::clear_canvas(bool reset_hover) {
     paint_items_.clear();
     if (reset_hover) hovered_block_ids_.reset();
-    update_visible_region();
+    repaint_later();
+}
+
+void OverlayWindow::repaint_later() {
+    region_stale_ = true;
     update();
 }
 
@@ -88,15 +95,16 @@ void OverlayWindow::redraw_active_items() {
         prepare_paint_items(plan.canvas.items(), paint_items_);
     } catch (...) {
         // What was converted before the bad colour is still shown.
-        update_visible_region();
-        update();
+        repaint_later();
         throw;
     }
-    update_visible_region();
-    update();
+    repaint_later();
 }
 
 void OverlayWindow::paintEvent(QPaintEvent*) {
+    // The visible region changes with the picture it shows, never before: a clear that a
+    // render follows at once (every cycle shows, then renders) must not blank the boxes.
+    if (region_stale_) update_visible_region();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), translucent_ ? QColor(Qt::transparent) : QColor(QLatin1String(COLOUR_KEY)));
@@ -105,6 +113,7 @@ void OverlayWindow::paintEvent(QPaintEvent*) {
 }
 
 void OverlayWindow::update_visible_region() {
+    region_stale_ = false;
     if (translucent_ || !testAttribute(Qt::WA_WState_Created)) return;
     QRegion drawn;
     for (const PaintItem& item : paint_items_) drawn += paint_region(item);

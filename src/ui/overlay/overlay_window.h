@@ -58,7 +58,9 @@ private:
     void check_keys();
     void run_periodic_cleanup();
     void apply_pointer_style();
+    // Without a compositing manager the window is cut to what it draws.
     void update_visible_region();
+    void repaint_later();
 
     Config& config_;
     OverlayModel& model_;
@@ -66,6 +68,7 @@ private:
     QTimer key_timer_;
     QTimer cleanup_timer_;
     bool translucent_ = false;
+    bool region_stale_ = false;  // the visible region waits for the next paint
     bool interactive_mode_ = false;
     std::optional<std::vector<int>> hovered_block_ids_;
     std::vector<VisualItem> visual_items_;

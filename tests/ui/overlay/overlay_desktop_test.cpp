@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <opencv2/imgproc.hpp>
 
 #include "core/config.h"
@@ -20,6 +23,24 @@ using namespace qvo::test;
 
 class OverlayDesktopTest : public ::testing::TestWithParam<Desktop> {
 protected:
+    OverlayDesktopTest() = default;
+    explicit OverlayDesktopTest(const std::vector<MonitorArea>& monitors) : desktop_(GetParam(), monitors) {}
+
+    platform::ScreenRect start(const TargetOptions& options) {
+        targets_.push_back(start_target(options));
+        std::optional<platform::WindowGeometry> found;
+        if (!wait_until([&] { return (found = windows_->get_window_rect_by_title(options.title)).has_value(); },
+                        std::chrono::seconds(30)))
+            throw std::runtime_error("target did not appear: " + options.title);
+        return found->rect;
+    }
+    // The drawn box of visual item `i` on screen, without its outline.
+    cv::Rect box_on_screen(std::size_t i, const platform::ScreenRect& overlay_area) const {
+        const auto b = *window_->visual_items()[i].rendered_bbox;
+        return cv::Rect(overlay_area.x1 + static_cast<int>(b[0]) + 1, overlay_area.y1 + static_cast<int>(b[1]) + 1,
+                        static_cast<int>(b[2] - b[0]) - 2, static_cast<int>(b[3] - b[1]) - 2);
+    }
+
     DesktopApp desktop_{GetParam()};
     platform::WindowSystem* windows_ = desktop_.windows();
     std::vector<ChildProcess> targets_;
@@ -31,11 +52,7 @@ protected:
 
 TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptures) {
     const auto events = temp_ / "events.txt";
-    targets_.push_back(start_target({"Quelvo Overlay Target", "800x600+300+200", "#00c000", events}));
-    std::optional<platform::WindowGeometry> found;
-    ASSERT_TRUE(wait_until([&] { return (found = windows_->get_window_rect_by_title("Overlay Target")).has_value(); },
-                           std::chrono::seconds(30)));
-    const platform::ScreenRect target = found->rect;
+    const platform::ScreenRect target = start({"Quelvo Overlay Target", "800x600+300+200", "#00c000", events});
 
     window_ = std::make_unique<OverlayWindow>(config_, model_);
     window_->show_window(CaptureRect{target.x1, target.y1, target.x2, target.y2});
@@ -46,15 +63,10 @@ TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptu
 
     // Each box on screen where the layout put it, centred on its source line.
     cv::Mat root;
-    const auto box_on_screen = [&](std::size_t i) {
-        const auto b = *window_->visual_items()[i].rendered_bbox;
-        return cv::Rect(target.x1 + static_cast<int>(b[0]) + 1, target.y1 + static_cast<int>(b[1]) + 1,
-                        static_cast<int>(b[2] - b[0]) - 2, static_cast<int>(b[3] - b[1]) - 2);
-    };
     const auto boxes_shown = [&] {
         root = grab_root();
         for (std::size_t i = 0; i < 2; ++i) {
-            const cv::Rect r = box_on_screen(i);
+            const cv::Rect r = box_on_screen(i, target);
             if (count_box_colour(root(r)) < r.area() * 6 / 10) return false;  // the rest is text
         }
         return true;
@@ -68,7 +80,7 @@ TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptu
     EXPECT_EQ(count_box_colour(root(cv::Rect(target.x1 + 10, target.y1 + 200, 700, 150))), 0);
 
     // A click on a box reaches the target beneath.
-    const cv::Rect box = box_on_screen(1);
+    const cv::Rect box = box_on_screen(1, target);
     fake_click(box.x + box.width / 2, box.y + box.height / 2);
     EXPECT_TRUE(wait_until([&] { return count_log_lines(events, "click") == 1; }));
 
@@ -79,7 +91,70 @@ TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptu
     EXPECT_EQ(count_green(frame), frame.rows * frame.cols);
 }
 
+// Without a compositing manager the window is cut down to its boxes. A cycle over drawn
+// boxes shows the window again and renders the same blocks: the boxes must stay on screen
+// throughout, never cut away for a moment.
+TEST_P(OverlayDesktopTest, BoxesStayOnScreenWhileCyclesShowAndRenderThemAgain) {
+    const platform::ScreenRect target = start({"Quelvo Overlay Target", "800x600+300+200"});
+    const CaptureRect area{target.x1, target.y1, target.x2, target.y2};
+    const std::vector<ShownText> texts = {{"Open the gate", "Gate opened", {100, 80, 400, 120}}};
+    window_ = std::make_unique<OverlayWindow>(config_, model_);
+    window_->show_window(area);
+    render_texts(model_, *window_, texts);
+    const cv::Rect box = box_on_screen(0, target);
+    const int shown = box.area() * 6 / 10;  // the rest is text
+    ASSERT_TRUE(wait_until([&] { return count_box_colour(grab_root(box)) >= shown; }));
+
+    std::atomic<bool> sampling{true};
+    int samples = 0, fewest = box.area();
+    cv::Mat worst;
+    std::thread sampler([&] {
+        while (sampling) {
+            const cv::Mat shot = grab_root(box);
+            const int count = count_box_colour(shot);
+            if (count < fewest) fewest = count, worst = shot;
+            ++samples;
+        }
+    });
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        window_->show_window(area);
+        render_texts(model_, *window_, texts);
+        wait_until([] { return false; }, std::chrono::milliseconds(15));
+    }
+    sampling = false;
+    sampler.join();
+    if (!worst.empty()) save_artifact("overlay_" + desktop_name(GetParam()) + "_fewest_box_pixels", worst);
+    EXPECT_GT(samples, 30);
+    EXPECT_GE(fewest, shown) << "of " << box.area() << " box pixels, in " << samples << " samples";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, OverlayDesktopTest,
                          ::testing::Values(Desktop::window_manager, Desktop::compositing_manager), desktop_label);
+
+// A screen of two monitors whose primary one is not at the origin.
+class OverlayOnMonitorsTest : public OverlayDesktopTest {
+protected:
+    OverlayOnMonitorsTest()
+        : OverlayDesktopTest({{"QVO-SIDE", {0, 0, 640, 1080}, false}, {"QVO-MAIN", {640, 180, 1280, 720}, true}}) {}
+};
+
+// Without a target the capture grabs the primary monitor where it is; the overlay covers that
+// same area, so a box lands over the text it belongs to.
+TEST_P(OverlayOnMonitorsTest, FullScreenModeCoversThePrimaryMonitorWhereItIs) {
+    const platform::ScreenRect monitor = windows_->primary_monitor();
+    ASSERT_EQ(monitor, (platform::ScreenRect{640, 180, 1920, 900}));
+    window_ = std::make_unique<OverlayWindow>(config_, model_);
+    window_->show_window(std::nullopt);
+    render_texts(model_, *window_, {{"Open the gate", "Gate opened", {100, 80, 400, 120}}});
+    EXPECT_EQ(window_->geometry(), QRect(640, 180, 1280, 720));
+    const cv::Rect box = box_on_screen(0, monitor);
+    cv::Mat root;
+    EXPECT_TRUE(wait_until([&] { return count_box_colour((root = grab_root())(box)) >= box.area() * 6 / 10; }));
+    save_artifact("overlay_primary_monitor_screen", root);
+    EXPECT_EQ(count_box_colour(root(cv::Rect(0, 0, 640, 1080))), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OverlayOnMonitorsTest, ::testing::Values(Desktop::no_window_manager),
+                         desktop_label);
 
 }  // namespace
