@@ -96,7 +96,7 @@ TEST_F(ControlCenterTest, NineTabsInOrderWithTheDashboardActive) {
 
 TEST_F(ControlCenterTest, TabLabelsFitTheNavigationColumnInEveryLanguage) {
     ControlCenter& w = window();
-    w.show();
+    w.show();  // laid out: the buttons have their real widths
     for (const std::string_view lang : {"ja", "th", "en", "ko", "zh", "zh-tw"}) {
         config.set("ui_lang", std::string(lang));
         w.update_ui_language();
