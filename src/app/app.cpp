@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/diagnostics.h"
+#include "app/startup_notifier.h"
 #include "core/ascii.h"
 #include "core/config_file.h"
 #include "core/paths.h"
@@ -56,7 +57,9 @@ TranslatorSettings translator_settings(const Config& config) {
 }  // namespace
 
 App::App() : overlay_model_(config_) {
-    load_config(config_, nullptr);
+    // A corrupt file is found before any window exists; its warning waits for the control center.
+    auto notifier = std::make_shared<StartupNotifier>();
+    load_config(config_, notifier.get());
     config_.set("engine_mode", "local_gguf");
 
     ocr_ = std::make_unique<OcrEngine>("gpu", config_, OcrBackendFactory{}, program_dir());
@@ -97,6 +100,7 @@ App::App() : overlay_model_(config_) {
     tracking_timer_.start(0);
     run_once_diagnostics();
     control_center_->show();
+    post([this, notifier] { notifier->attach(control_center_->dialogs()); });
 }
 
 App::~App() = default;

@@ -51,9 +51,10 @@ protected:
         Json config = values;
         config["target_window"] = TARGET_TITLE;
         config["enable_performance_logging"] = true;
-        config["ui_lang"] = "en";
-        std::ofstream(data_ / "QVO" / "config.json") << config.dump(2);
+        if (!config.contains("ui_lang")) config["ui_lang"] = "en";
+        std::ofstream(config_file()) << config.dump(2);
     }
+    std::filesystem::path config_file() const { return data_ / "QVO" / "config.json"; }
     std::filesystem::path make_model() {
         const auto path = temp_ / "script.gguf";
         qvo::tools::TinyGgufOptions options;
@@ -174,6 +175,43 @@ TEST_F(LiveTranslationTest, MissingModelIsReportedAndTheProgramStaysUsable) {
     save_artifact("e2e_missing_model", grab_root());
     press_keys({"Control_L", "Alt_L", "s"});
     EXPECT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
+}
+
+TEST_F(LiveTranslationTest, CorruptConfigIsBackedUpReplacedByDefaultsAndTheUserIsWarned) {
+    const std::string broken = "{\"ui_lang\": \"en\", \"font_size\": 22,";
+    std::ofstream(config_file()) << broken;
+    start_program();
+    EXPECT_TRUE(wait_until([] { return count_windows("설정 복구 / Config Recovery") == 1; }, 30s));
+    std::this_thread::sleep_for(500ms);  // let the box paint its text
+    save_artifact("e2e_corrupt_config_warning", grab_root());
+
+    auto backup = config_file();
+    backup += ".corrupt";
+    EXPECT_EQ(read_file(backup), broken);
+    const Json loaded = Json::parse(read_file(config_file()));
+    EXPECT_EQ(loaded.at("font_size"), 14);
+    EXPECT_EQ(loaded.at("engine_mode"), "local_gguf");
+    EXPECT_EQ(count_log_lines(log_file("app.log"), "Config file is corrupt. Backed up to " + backup.string()), 1);
+}
+
+// Pictures of the real windows in every UI language, to look at for missing glyphs and
+// cut-off labels (the glyph check itself runs in the widget tests).
+TEST_F(LiveTranslationTest, ControlCenterInEveryUiLanguageAndTheMiniController) {
+    for (const char* lang : {"ko", "en", "ja", "zh", "zh-tw", "th"}) {
+        SCOPED_TRACE(lang);
+        write_config({{"ui_lang", lang}, {"model_path", ""}});
+        start_program();
+        std::this_thread::sleep_for(1500ms);  // the window paints, delayed text fitting settles
+        save_artifact(std::string("e2e_control_center_") + lang, grab_root());
+        if (std::string(lang) == "th") {
+            press_keys({"Control_L", "Alt_L", "s"});
+            ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
+            std::this_thread::sleep_for(500ms);
+            save_artifact("e2e_mini_controller", grab_root()(cv::Rect(0, 0, 240, 100)));
+        }
+        program_.stop();
+        ASSERT_TRUE(wait_until([] { return count_windows("Quelvo") == 0; }, 10s));
+    }
 }
 
 }  // namespace

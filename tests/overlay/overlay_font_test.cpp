@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QRawFont>
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -38,8 +42,41 @@ TEST_F(OverlayFont, MissingFamiliesFallBackToTheCjkFamilyOfTheLanguage) {
 TEST_F(OverlayFont, ConfigurationPicksThePreferredFamilyFirst) {
     Config japanese{Json{{"font_family", "DejaVu Sans"}, {"ui_lang", "ja"}}};
     EXPECT_EQ(resolve_overlay_font_family(japanese), "Noto Sans CJK JP");  // "Meiryo" is preferred, not installed
-    Config english{Json{{"font_family", "DejaVu Sans"}, {"ui_lang", "en"}}};
+    Config english{Json{{"font_family", "DejaVu Sans"}, {"ui_lang", "en"}, {"target_lang", "en"}}};
     EXPECT_EQ(resolve_overlay_font_family(english), "DejaVu Sans");
+}
+
+TEST_F(OverlayFont, TranslationsAreDrawnWithAFamilyThatHasTheirGlyphs) {
+    struct Case {
+        const char* font_family;
+        const char* ui_lang;
+        const char* target_lang;
+        const char* sample;
+    };
+    const std::vector<Case> cases = {
+        {"Malgun Gothic", "ko", "th", "ยินดีต้อนรับสู่ปราสาท"},
+        {"Malgun Gothic", "th", "th", "เปิดประตู"},
+        {"DejaVu Sans", "en", "th", "กำลังแปล"},
+        {"Malgun Gothic", "th", "ru", "Откройте ворота"},
+        {"DejaVu Sans", "en", "ru", "Ёлка и щука"},
+        {"Malgun Gothic", "ja", "ko", "문을 열어라"},
+        {"DejaVu Sans", "en", "ja", "門を開けよ"},
+        {"Malgun Gothic", "ko", "zh-tw", "打開城門"},
+        {"Malgun Gothic", "ko", "vi", "Mở cổng thành"},
+    };
+    for (const auto& c : cases) {
+        Config config{Json{{"font_family", c.font_family}, {"ui_lang", c.ui_lang}, {"target_lang", c.target_lang}}};
+        const std::string family = resolve_overlay_font_family(config);
+        // The family's own glyphs, without Qt's per-character fallback to other fonts.
+        const QRawFont raw = QRawFont::fromFont(QFont(QString::fromStdString(family)));
+        ASSERT_TRUE(raw.isValid()) << family;
+        EXPECT_EQ(raw.familyName().toStdString(), family);
+        for (const char32_t ch : QString::fromUtf8(c.sample).toUcs4()) {
+            if (ch == U' ') continue;
+            EXPECT_TRUE(raw.supportsCharacter(ch))
+                << family << " lacks U+" << std::hex << static_cast<unsigned>(ch) << " for " << c.target_lang;
+        }
+    }
 }
 
 TEST_F(OverlayFont, QtMetricsGrowWithTextAndSize) {

@@ -3,9 +3,12 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QGuiApplication>
 
 #include "core/config.h"
@@ -24,37 +27,59 @@ std::string_view noto_for(std::string_view ui_lang) {
     return NOTO_CJK[0];
 }
 
-bool installed(std::string_view family) {
-    return QFontDatabase::hasFamily(QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size())));
+QString qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string choose_family(std::string_view preferred, std::string_view ui_lang) {
-    if (!preferred.empty() && installed(preferred)) return std::string(preferred);
-    if (installed(noto_for(ui_lang))) return std::string(noto_for(ui_lang));
+// The script the translations of a target language are written in.
+QFontDatabase::WritingSystem writing_system(std::string_view lang) {
+    static const std::map<std::string_view, QFontDatabase::WritingSystem> systems{
+        {"ko", QFontDatabase::Korean},  {"ja", QFontDatabase::Japanese},
+        {"zh", QFontDatabase::SimplifiedChinese}, {"zh-tw", QFontDatabase::TraditionalChinese},
+        {"ru", QFontDatabase::Cyrillic}, {"th", QFontDatabase::Thai},
+        {"vi", QFontDatabase::Vietnamese}};
+    const auto found = systems.find(lang);
+    return found == systems.end() ? QFontDatabase::Latin : found->second;
+}
+
+bool covers(std::string_view family, QFontDatabase::WritingSystem system) {
+    const QString name = qstring(family);
+    return QFontDatabase::hasFamily(name) && QFontDatabase::writingSystems(name).contains(system);
+}
+
+std::string choose_family(std::string_view preferred, std::string_view ui_lang, std::string_view target_lang) {
+    const auto system = writing_system(target_lang);
+    if (!preferred.empty() && covers(preferred, system)) return std::string(preferred);
+    if (covers(noto_for(ui_lang), system)) return std::string(noto_for(ui_lang));
     for (const auto family : NOTO_CJK) {
-        if (installed(family)) return std::string(family);
+        if (covers(family, system)) return std::string(family);
     }
+    // The family Qt's own fallback would draw this script with.
+    const QRawFont fallback = QRawFont::fromFont(QFont(QGuiApplication::font().family()), system);
+    if (fallback.isValid() && covers(fallback.familyName().toStdString(), system))
+        return fallback.familyName().toStdString();
     return QGuiApplication::font().family().toStdString();
 }
 
 }  // namespace
 
-std::string resolve_installed_family(std::string_view preferred, std::string_view ui_lang) {
+std::string resolve_installed_family(std::string_view preferred, std::string_view ui_lang,
+                                     std::string_view target_lang) {
     // Asking the font database costs a quarter of a millisecond, at up to one redraw every
     // 30 ms; the installed fonts do not change while the program runs.
     static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, std::string> chosen;
-    std::pair<std::string, std::string> key{preferred, ui_lang};
+    static std::map<std::tuple<std::string, std::string, std::string>, std::string> chosen;
+    std::tuple<std::string, std::string, std::string> key{preferred, ui_lang, target_lang};
     std::lock_guard lock(mutex);
     auto found = chosen.find(key);
-    if (found == chosen.end()) found = chosen.emplace(std::move(key), choose_family(preferred, ui_lang)).first;
+    if (found == chosen.end()) found = chosen.emplace(std::move(key), choose_family(preferred, ui_lang, target_lang)).first;
     return found->second;
 }
 
 std::string resolve_overlay_font_family(const Config& config) {
     const std::string ui_lang = config.get_string("ui_lang", "ko");
     return resolve_installed_family(overlay_font_family(config.get_string("font_family", "Malgun Gothic"), ui_lang),
-                                    ui_lang);
+                                    ui_lang, config.get_string("target_lang", "ko"));
 }
 
 }  // namespace qvo

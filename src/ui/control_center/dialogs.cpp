@@ -117,4 +117,8 @@ void CatalogueDialogs::show_error_text(const std::string& text, std::string_view
     presenter_->error(tr(title_key, ui_lang_()), text);
 }
 
+void CatalogueDialogs::show_warning_text(const std::string& title, const std::string& text) {
+    presenter_->warning(title, text);
+}
+
 }  // namespace qvo

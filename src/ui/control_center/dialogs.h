@@ -46,6 +46,8 @@ public:
     bool ask_yes_no(std::string_view key, const NamedValues& values = {}, std::string_view title_key = "title_confirm");
     // An error text that has no catalogue entry (an exception's text) under a catalogue title.
     void show_error_text(const std::string& text, std::string_view title_key = "title_error");
+    // A warning whose title and text are fixed rather than catalogue entries.
+    void show_warning_text(const std::string& title, const std::string& text);
 
 private:
     std::pair<std::string, std::string> texts(std::string_view kind, std::string_view key, const NamedValues& values,

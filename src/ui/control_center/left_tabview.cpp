@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "ui/control_center/text_fit.h"
 #include "ui/control_center/theme.h"
 
 namespace qvo {
@@ -13,6 +14,19 @@ namespace {
 
 constexpr int kButtonHeight = 36;
 constexpr int kPagePadding = 10;
+constexpr int kNavMargin = 6;
+constexpr int kLabelPadding = 10;
+constexpr int kLabelPointSize = 12;
+
+// Long labels (Japanese, Thai) would be cut off at the column's edge: each label starts from
+// the tab font and shrinks until it fits the button, so a short one keeps the full size.
+void fit_label(QPushButton* button, const QString& text) {
+    set_font(button, kLabelPointSize, true);
+    button->setFixedHeight(kButtonHeight);
+    // adjust_widget_text_size keeps a button padding of its own; the label's left padding
+    // comes on top of it.
+    adjust_widget_text_size(button, text, LeftTabview::NAV_WIDTH - 2 * kNavMargin - kLabelPadding);
+}
 
 }  // namespace
 
@@ -26,7 +40,7 @@ LeftTabview::LeftTabview(QWidget* parent) : QFrame(parent) {
     nav->setFixedWidth(NAV_WIDTH);
     nav->setStyleSheet(QStringLiteral("QFrame#tab_nav { background: %1; border-radius: 8px; }").arg(colors::panel));
     nav_layout_ = new QVBoxLayout(nav);
-    nav_layout_->setContentsMargins(6, 8, 6, 8);
+    nav_layout_->setContentsMargins(kNavMargin, 8, kNavMargin, 8);
     nav_layout_->setSpacing(4);
     nav_layout_->addStretch(1);
 
@@ -45,9 +59,8 @@ QWidget* LeftTabview::add(const std::string& key, const QString& name) {
     page_layout->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     pages_->addWidget(page);
 
-    auto* button = new QPushButton(name);
-    button->setFixedHeight(kButtonHeight);
-    set_font(button, 12, true);
+    auto* button = new QPushButton;
+    fit_label(button, name);
     style_button(button, false);
     nav_layout_->insertWidget(nav_layout_->count() - 1, button);
     connect(button, &QPushButton::clicked, this, [this, key] { set(key); });
@@ -81,16 +94,17 @@ QPushButton* LeftTabview::button(const std::string& key) const {
 }
 
 void LeftTabview::update_tab_text(const std::string& key, const QString& text) {
-    if (auto* b = button(key)) b->setText(text);
+    if (auto* b = button(key)) fit_label(b, text);
 }
 
 void LeftTabview::style_button(QPushButton* button, bool active) {
     const QString base = active ? "#5D3FD3" : "transparent";
     const QString hover = active ? "#4B0082" : colors::nav_hover;
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; text-align: left; "
-                                         "border: none; border-radius: 6px; padding-left: 10px; }"
+                                         "border: none; border-radius: 6px; padding-left: %3px; }"
                                          "QPushButton:hover { background: %2; }")
-                              .arg(base, hover));
+                              .arg(base, hover)
+                              .arg(kLabelPadding));
 }
 
 }  // namespace qvo

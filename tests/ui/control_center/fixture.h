@@ -26,8 +26,10 @@ inline QApplication& app() {
     static int argc = 1;
     static char name[] = "control_center_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    // Kept to the end of the process: destroying it at exit after a window was shown crashes
+    // in Qt's input-device teardown.
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
 }
 
 struct FakeActions final : ControlCenterActions {

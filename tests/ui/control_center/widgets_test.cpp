@@ -1,6 +1,7 @@
 #include <functional>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -91,6 +92,25 @@ TEST_F(ControlCenterTest, NineTabsInOrderWithTheDashboardActive) {
         previous = index;
     }
     EXPECT_EQ(w.minimumSize(), QSize(ControlCenter::WIDTH, ControlCenter::HEIGHT));
+}
+
+TEST_F(ControlCenterTest, TabLabelsFitTheNavigationColumnInEveryLanguage) {
+    ControlCenter& w = window();
+    w.show();  // laid out: the buttons have their real widths
+    for (const std::string_view lang : {"ja", "th", "en", "ko", "zh", "zh-tw"}) {
+        config.set("ui_lang", std::string(lang));
+        w.update_ui_language();
+        QApplication::processEvents();
+        for (std::string_view key : TAB_KEYS) {
+            const QPushButton* button = w.tabview()->button(std::string(key));
+            const QFontMetrics metrics(button->font());
+            const int room = button->width() - 10;  // the navigation buttons' left padding
+            EXPECT_EQ(button->text(), QString::fromStdString(tr(key, lang))) << lang << " " << key;
+            EXPECT_LE(metrics.horizontalAdvance(button->text()), room) << lang << " " << key;
+        }
+    }
+    // A label that fits keeps the tab font rather than the size an earlier language needed.
+    EXPECT_EQ(w.tabview()->button("cache_db")->font().pointSize(), 12);
 }
 
 TEST_F(ControlCenterTest, DialogsFillNamedValuesAndShowUnfillableTextsAsTheyStand) {
