@@ -331,8 +331,10 @@ void TranslationCycle::run_async_translation(const std::shared_ptr<Run>& run) {
         const double t0 = clock_.monotonic();
         const BatchResult result = stages_.translator.translate_blocks(run->to_translate, run->force);
         run->t_llm = clock_.monotonic() - t0;
+        // Two blocks may share an id; the item carries the later one's text (render applies
+        // blocks in order), and the answer is for that text.
         std::map<int, std::string> hashes;
-        for (const TranslationBlock& block : run->to_translate) hashes.emplace(block.block_id, block.text_hash);
+        for (const TranslationBlock& block : run->to_translate) hashes[block.block_id] = block.text_hash;
         TranslationMap fresh;
         for (const auto& [block_id, text] : result) {
             const auto hash = hashes.find(block_id);

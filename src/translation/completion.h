@@ -3,6 +3,7 @@
 // llama.cpp engine implements it; tests use scripted fakes, so every answer shape can be
 // exercised without a model.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,5 +33,7 @@ struct ModelLoadParams {
     bool flash_attn = true;
     int n_threads = 0;  // 0: one per core
 };
+
+using ModelLoader = std::function<std::shared_ptr<CompletionModel>(const ModelLoadParams&)>;
 
 }  // namespace qvo

@@ -39,16 +39,6 @@ ArrayRecovery accepted(Json array, const char* mode, double confidence) {
     return {std::move(array), std::string(mode), confidence, true};
 }
 
-// The string value of `"key": "..."` in an object slice; a backslash may escape anything but
-// a line feed. Empty optional when the key has no such value.
-std::optional<QString> string_member(const QString& slice, const std::string& key) {
-    const QRegularExpression re(QStringLiteral("\"%1\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\[^\\n])*)\"")
-                                    .arg(QRegularExpression::escape(QString::fromStdString(key))));
-    const QRegularExpressionMatch m = re.match(slice);
-    if (!m.hasMatch()) return std::nullopt;
-    return m.captured(1);
-}
-
 }  // namespace
 
 std::vector<std::string> target_keys(std::string_view target_lang) {
@@ -105,11 +95,14 @@ std::vector<std::string> extract_candidate_arrays(std::string_view text) {
     return candidates;
 }
 
-ArrayRecovery parse_repaired_json_candidates(std::string_view text, std::string_view target_lang) {
+ArrayRecovery parse_repaired_json_candidates(std::string_view text, std::string_view target_lang,
+                                             const ArrayFilter& usable) {
     if (text.empty()) return {};
     const std::vector<std::string> keys = target_keys(target_lang);
-    if (const auto whole = parse_json(text); whole && is_translated_array(*whole, keys))
-        return accepted(*whole, "direct_json", DIRECT_JSON_CONFIDENCE);
+    const auto answers = [&](const std::optional<Json>& value) {
+        return value && is_translated_array(*value, keys) && (!usable || usable(*value));
+    };
+    if (const auto whole = parse_json(text); answers(whole)) return accepted(*whole, "direct_json", DIRECT_JSON_CONFIDENCE);
 
     struct Candidate {
         std::string text;
@@ -129,40 +122,56 @@ ArrayRecovery parse_repaired_json_candidates(std::string_view text, std::string_
         return a.length > b.length;
     });
     for (const Candidate& c : candidates) {
-        if (const auto plain = parse_json(c.text); plain && is_translated_array(*plain, keys))
+        if (const auto plain = parse_json(c.text); answers(plain))
             return accepted(*plain, "sliced_array", SLICED_ARRAY_CONFIDENCE);
-        if (const auto repaired = parse_json(repair_json_escapes(c.text)); repaired && is_translated_array(*repaired, keys))
+        if (const auto repaired = parse_json(repair_json_escapes(c.text)); answers(repaired))
             return accepted(*repaired, "repaired_escaped_array", REPAIRED_ARRAY_CONFIDENCE);
     }
     return {};
 }
 
+std::vector<std::string> flat_object_slices(std::string_view text) {
+    static const QRegularExpression flat_object(QStringLiteral("\\{[^{}]*\\}"));
+    std::vector<std::string> slices;
+    auto it = flat_object.globalMatch(to_q(text));
+    while (it.hasNext()) slices.push_back(it.next().captured(0).toStdString());
+    return slices;
+}
+
+std::optional<std::string> block_id_digits(std::string_view slice) {
+    static const QRegularExpression block_id(QStringLiteral("\"block_id\"\\s*:\\s*([0-9]+)"));
+    const QRegularExpressionMatch m = block_id.match(to_q(slice));
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toStdString();
+}
+
+std::optional<StringMember> string_member(std::string_view slice, std::string_view key) {
+    const QRegularExpression re(QStringLiteral("\"%1\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\[^\\n])*)\"")
+                                    .arg(QRegularExpression::escape(to_q(key))));
+    const QRegularExpressionMatch m = re.match(to_q(slice));
+    if (!m.hasMatch()) return std::nullopt;
+    return StringMember{static_cast<std::size_t>(m.capturedStart(0)), m.captured(1).toStdString()};
+}
+
 std::vector<RecoveredObject> recover_translation_objects(std::string_view text, std::string_view target_lang) {
     std::vector<RecoveredObject> objects;
     if (text.empty()) return objects;
-    static const QRegularExpression flat_object(QStringLiteral("\\{[^{}]*\\}"));
-    static const QRegularExpression block_id(QStringLiteral("\"block_id\"\\s*:\\s*([0-9]+)"));
     const std::vector<std::string> keys = target_keys(target_lang);
-
-    auto it = flat_object.globalMatch(to_q(text));
-    while (it.hasNext()) {
-        const QString slice = it.next().captured(0);
-        const QRegularExpressionMatch id_match = block_id.match(slice);
-        if (!id_match.hasMatch()) continue;
-        const std::string digits = id_match.captured(1).toStdString();
+    for (const std::string& slice : flat_object_slices(text)) {
+        const std::optional<std::string> digits = block_id_digits(slice);
+        if (!digits) continue;
         std::int64_t id = 0;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-        if (ec != std::errc{} || end != digits.data() + digits.size()) continue;  // beyond any real id
+        const auto [end, ec] = std::from_chars(digits->data(), digits->data() + digits->size(), id);
+        if (ec != std::errc{} || end != digits->data() + digits->size()) continue;  // beyond any real id
 
-        std::optional<QString> value;
+        std::optional<StringMember> value;
         for (const std::string& key : keys)
             if ((value = string_member(slice, key))) break;
         if (!value) continue;
 
-        const std::string content = value->toStdString();
-        std::optional<std::string> decoded = decode_json_string(content);
-        if (!decoded) decoded = decode_json_string(repair_json_escapes(content));
-        const std::string translated = decoded ? *decoded : content;
+        std::optional<std::string> decoded = decode_json_string(value->content);
+        if (!decoded) decoded = decode_json_string(repair_json_escapes(value->content));
+        const std::string translated = decoded ? *decoded : value->content;
         objects.push_back({id, to_q(translated).trimmed().toStdString()});
     }
     return objects;

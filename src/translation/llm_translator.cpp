@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 #include <QString>
 
 #include "log/log_utils.h"
+#include "translation/failure_analysis.h"
 #include "translation/json_recovery.h"
 #include "translation/llama_engine.h"
+#include "translation/local_model.h"
 #include "translation/prompts.h"
 #include "translation/text_utils.h"
 
@@ -63,6 +67,38 @@ bool is_usable_translation(const std::string& text) {
 
 std::string value_text(const nlohmann::json& value) {
     return trimmed(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
+// The text under the first target key an element has (even an empty one); nullopt when it
+// has none or that member is null.
+std::optional<std::string> element_translation(const nlohmann::json& element, const std::vector<std::string>& keys) {
+    const auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return element.contains(k); });
+    if (key == keys.end() || element[*key].is_null()) return std::nullopt;
+    return value_text(element[*key]);
+}
+
+// An array that holds no usable translation (the prompt's example echoed back) is not the
+// answer; the array stage goes on to the next candidate.
+ArrayFilter holds_a_translation(const std::vector<std::string>& keys) {
+    return [keys](const nlohmann::json& array) {
+        return std::any_of(array.begin(), array.end(), [&](const nlohmann::json& element) {
+            if (!element.is_object()) return false;
+            const std::optional<std::string> text = element_translation(element, keys);
+            return text && is_usable_translation(*text);
+        });
+    };
+}
+
+// Identity matching may give two blocks of a cycle one lasting id. The overlay item shows the
+// later block (render applies blocks in order), so the later one is the block to answer; the
+// result and the cache then hold that block's text, never the earlier block's.
+std::vector<TranslationBlock> last_block_per_id(const std::vector<TranslationBlock>& blocks) {
+    std::vector<TranslationBlock> kept;
+    std::set<int> seen;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        if (seen.insert(it->block_id).second) kept.push_back(*it);
+    std::reverse(kept.begin(), kept.end());
+    return kept;
 }
 
 std::vector<ChunkBlock> chunk_blocks(const std::vector<TranslationBlock>& blocks) {
@@ -172,12 +208,12 @@ BatchResult LlmTranslator::translate_blocks(const std::vector<TranslationBlock>&
     }
     BatchResult result;
     std::vector<TranslationBlock> uncached;
-    for (const TranslationBlock& b : blocks) {
+    for (const TranslationBlock& b : last_block_per_id(blocks)) {
         if (!force_retranslate && should_skip_translation(b.source_text, cfg)) {
             result[b.block_id] = std::string(SKIP_SENTINEL);
             continue;
         }
-        const std::optional<std::string> cached = get_cache(b.source_text);
+        const std::optional<std::string> cached = cache_.get_cache(b.source_text, {s.source_lang, s.target_lang});
         if (!force_retranslate && cached && !cached->empty()) {
             result[b.block_id] = *cached;
             continue;
@@ -213,33 +249,13 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
         const int max_tokens = batch_max_tokens(chunk.size());
         first_answer = exchange(request, max_tokens);
 
-        Extractions extracted = _parse_and_extract(*first_answer, chunk);
+        Extractions extracted = extract(*first_answer, chunk, s.target_lang);
         std::string last_answer = *first_answer;
-        if (extracted.size() < chunk.size()) {
-            translator_log().warn("Local GGUF: Only {}/{} succeeded. Retrying 1 time with error prompt...",
-                                  extracted.size(), chunk.size());
-            last_answer = exchange(build_batch_retry(request, *first_answer, s.target_lang), max_tokens);
-            translator_log().info("Local GGUF Retry Response: {}", mask_text(last_answer, 150));
-            for (const auto& [id, text] : _parse_and_extract(last_answer, chunk))
-                if (!extracted.contains(id)) extracted.set(id, text);
-        }
-
-        std::vector<CachePair> to_cache;
-        for (const auto& [id, text] : extracted) {
-            const ChunkBlock* block = find_block(chunk, id);
-            if (!block || text.empty()) continue;
-            const std::string final_text = post_process_glossary(text);
-            result[block->block_id] = final_text;
-            const double confidence = confidence_of(id);
-            if (confidence >= CACHE_FROM) {
-                to_cache.emplace_back(block->source_text, final_text);
-            } else {
-                translator_log().info("Skipping DB cache write for block_id={} due to low recovery confidence ({} < 0.85)",
-                                      id, format_confidence(confidence));
-            }
-        }
-        if (!to_cache.empty()) save_cache_batch(to_cache);
-        _analyze_and_log_failures(chunk, extracted, last_answer);
+        std::optional<std::string> retry_error;
+        if (extracted.size() < chunk.size())
+            retry_error = retry_missing(chunk, request, max_tokens, s, last_answer, extracted);
+        store_results(chunk, extracted, s, result);
+        _analyze_and_log_failures(chunk, extracted, last_answer, retry_error);
     } catch (const std::exception& e) {
         log_exception(translator_log(), "Local GGUF Batch Translation Error");
         for (const ChunkBlock& b : chunk) result[b.block_id] = "";
@@ -249,6 +265,46 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
             log_exception(translator_log(), "Failed to analyse translation failures");
         }
     }
+}
+
+std::optional<std::string> LlmTranslator::retry_missing(const std::vector<ChunkBlock>& chunk,
+                                                        const std::string& request, int max_tokens,
+                                                        const TranslatorSettings& s, std::string& answer,
+                                                        Extractions& extracted) {
+    translator_log().warn("Local GGUF: Only {}/{} succeeded. Retrying 1 time with error prompt...", extracted.size(),
+                          chunk.size());
+    try {
+        answer = exchange(build_batch_retry(request, answer, s.target_lang), max_tokens);
+    } catch (const std::exception& e) {
+        // The retry repeats the whole first exchange and may outgrow the context; what the
+        // first answer gave stays, only the missing ids fail.
+        log_exception(translator_log(), "Local GGUF retry failed; keeping the first answer's translations");
+        return std::string(e.what());
+    }
+    translator_log().info("Local GGUF Retry Response: {}", mask_text(answer, 150));
+    for (const auto& [id, text] : extract(answer, chunk, s.target_lang))
+        if (!extracted.contains(id)) extracted.set(id, text);
+    return std::nullopt;
+}
+
+void LlmTranslator::store_results(const std::vector<ChunkBlock>& chunk, const Extractions& extracted,
+                                  const TranslatorSettings& s, BatchResult& result) {
+    std::vector<CachePair> to_cache;
+    for (const auto& [id, text] : extracted) {
+        const ChunkBlock* block = find_block(chunk, id);
+        if (!block || text.empty()) continue;
+        const std::string final_text = post_process_glossary(text);
+        result[block->block_id] = final_text;
+        const double confidence = confidence_of(id);
+        if (confidence >= CACHE_FROM) {
+            to_cache.emplace_back(block->source_text, final_text);
+        } else {
+            translator_log().info("Skipping DB cache write for block_id={} due to low recovery confidence ({} < 0.85)",
+                                  id, format_confidence(confidence));
+        }
+    }
+    // Under the pair the call was made in: the user may have switched languages meanwhile.
+    if (!to_cache.empty()) cache_.save_cache_batch(to_cache, {s.source_lang, s.target_lang});
 }
 
 std::string LlmTranslator::exchange(const std::string& prompt, int max_tokens) {
@@ -264,13 +320,17 @@ std::string LlmTranslator::exchange(const std::string& prompt, int max_tokens) {
 }
 
 Extractions LlmTranslator::_parse_and_extract(const std::string& response, const std::vector<ChunkBlock>& chunk) {
+    return extract(response, chunk, settings().target_lang);
+}
+
+Extractions LlmTranslator::extract(const std::string& response, const std::vector<ChunkBlock>& chunk,
+                                   const std::string& target) {
     translator_log().debug("LLM Response Received: {}", mask_text(response, 150));
-    const std::string target = settings().target_lang;
     const std::vector<std::string> keys = target_keys(target);
     Extractions extracted;
     std::map<std::int64_t, double> confidences;
 
-    const ArrayRecovery array = parse_repaired_json_candidates(response, target);
+    const ArrayRecovery array = parse_repaired_json_candidates(response, target, holds_a_translation(keys));
     if (array.accepted) {
         translator_log().info("JSON Parsing succeeded via json_recovery: {} (confidence={})", *array.recovery_mode,
                               format_confidence(array.confidence));
@@ -284,11 +344,9 @@ Extractions LlmTranslator::_parse_and_extract(const std::string& response, const
                 continue;
             }
             // The first member present decides, even when its value is empty.
-            const auto key = std::find_if(keys.begin(), keys.end(), [&](const std::string& k) { return element.contains(k); });
-            if (key == keys.end() || element[*key].is_null()) continue;
-            const std::string text = value_text(element[*key]);
-            if (!is_usable_translation(text)) continue;
-            extracted.set(id, text);
+            const std::optional<std::string> text = element_translation(element, keys);
+            if (!text || !is_usable_translation(*text)) continue;
+            extracted.set(id, *text);
             confidences[id] = array.confidence;
         }
     }
@@ -317,6 +375,110 @@ Extractions LlmTranslator::_parse_and_extract(const std::string& response, const
         recovery_confidences_.erase(id);
     }
     return extracted;
+}
+
+// ---------------------------------------------------------------- local model
+
+bool LlmTranslator::init_local_gguf() {
+    loaded_model();
+    return true;
+}
+
+std::shared_ptr<CompletionModel> LlmTranslator::loaded_model() {
+    if (auto model = llm()) return model;
+    std::lock_guard one_load(load_mutex_);
+    for (;;) {
+        std::uint64_t generation = 0;
+        ModelLoader loader;
+        {
+            std::lock_guard lock(llm_mutex_);
+            if (llm_) return llm_;  // loaded by the requester we waited for
+            generation = llm_generation_;
+            loader = loader_;
+        }
+        const TranslatorSettings s = settings();  // read after the generation: a later change is seen
+        std::shared_ptr<CompletionModel> model;
+        std::exception_ptr failure;
+        try {
+            model = load_local_gguf(loader, {s.model_path, s.n_ctx, s.n_gpu_layers, true, s.n_threads});
+        } catch (...) {
+            log_exception(translator_log(), "Failed to load local GGUF translator");
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(llm_mutex_);
+        if (llm_generation_ != generation) {
+            translator_log().info("Model settings changed during the load; loading with the new settings.");
+            continue;
+        }
+        if (failure) std::rethrow_exception(failure);
+        llm_ = std::move(model);
+        return llm_;
+    }
+}
+
+std::shared_ptr<CompletionModel> LlmTranslator::llm() const {
+    std::lock_guard lock(llm_mutex_);
+    return llm_;
+}
+
+void LlmTranslator::set_llm(std::shared_ptr<CompletionModel> model) {
+    std::lock_guard lock(llm_mutex_);
+    llm_ = std::move(model);
+    ++llm_generation_;
+}
+
+void LlmTranslator::set_model_loader(ModelLoader loader) {
+    std::lock_guard lock(llm_mutex_);
+    loader_ = std::move(loader);
+}
+
+// ---------------------------------------------------------------- failure analysis
+
+Json LlmTranslator::failure_config() const {
+    const TranslatorSettings s = settings();
+    return Json{{"enable_failure_logging", s.enable_failure_logging}, {"engine_mode", s.engine_mode},
+                {"source_lang", s.source_lang},   {"target_lang", s.target_lang},
+                {"model_path", s.model_path},     {"n_gpu_layers", s.n_gpu_layers}};
+}
+
+void LlmTranslator::_log_failure_if_enabled(std::int64_t block_id, const std::string& source_text,
+                                            const std::string& reason, const FailureDetails& details) {
+    translator_log().warn("[Failure] block_id={} | reason={} | src='{}' | exception={} | response='{}'", block_id, reason,
+                          mask_text(source_text), details.error.value_or("None"),
+                          details.raw_response ? mask_text(*details.raw_response) : std::string("None"));
+    if (settings().enable_failure_logging) log_translation_failure(failure_config(), block_id, source_text, reason, details);
+}
+
+void LlmTranslator::_analyze_and_log_failures(const std::vector<ChunkBlock>& chunk, const Extractions& extracted,
+                                              const std::optional<std::string>& raw_response,
+                                              const std::optional<std::string>& error) {
+    const TranslatorSettings s = settings();
+    if (!s.enable_failure_logging) return;
+    FailureDetails counts;
+    counts.requested_count = static_cast<int>(chunk.size());
+    counts.parsed_count = static_cast<int>(extracted.size());
+    counts.missing_ids.emplace();
+    for (const ChunkBlock& b : chunk)
+        if (!extracted.contains(b.block_id)) counts.missing_ids->push_back(b.block_id);
+
+    for (const ChunkBlock& b : chunk) {
+        if (const std::string* text = extracted.find(b.block_id); text && !text->empty()) continue;
+        FailureDetails d = counts;
+        d.match_key = b.match_key;
+        std::string reason = "LLM_EXCEPTION";
+        if (error && !error->empty()) {
+            d.raw_response = raw_response;
+            d.error = error;
+        } else if (!raw_response || raw_response->empty()) {
+            d.error = "Empty response from LLM";
+        } else {
+            FailureClass c = classify_block_failure(*raw_response, b.block_id, b.source_text, s.target_lang);
+            reason = c.reason;
+            d.parsed_translation = std::move(c.parsed_translation);
+            d.raw_response = raw_response;
+        }
+        _log_failure_if_enabled(b.block_id, b.source_text, reason, d);
+    }
 }
 
 }  // namespace qvo

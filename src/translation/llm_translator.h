@@ -60,8 +60,6 @@ struct ChunkBlock {
     std::string match_key;
 };
 
-using ModelLoader = std::function<std::shared_ptr<CompletionModel>(const ModelLoadParams&)>;
-
 class LlmTranslator final : public BlockTranslator, public CacheLookup {
 public:
     LlmTranslator(const std::filesystem::path& db_path, TranslatorSettings settings = {},
@@ -104,7 +102,9 @@ public:
     bool init_local_gguf();
     // The current instance (shared: a completion running on it finishes even if it is dropped).
     std::shared_ptr<CompletionModel> llm() const;
-    // Drops the instance (new settings take effect at the next load), or installs one.
+    // Drops the instance (new settings take effect at the next load), or installs one. A load
+    // running meanwhile is overtaken: it does not install its instance and loads again with
+    // the settings current then.
     void set_llm(std::shared_ptr<CompletionModel> model);
     // Held for the duration of every call into the model.
     std::mutex& lock() { return lock_; }
@@ -125,6 +125,15 @@ private:
     }
     void translate_chunk(const std::vector<ChunkBlock>& chunk, const std::string& instructions,
                          const TranslatorSettings& s, BatchResult& result);
+    // Asks once more for the ids still missing and adds what the answer supplies; `answer`
+    // turns from the first answer into the retry's. The error when the retry fails.
+    std::optional<std::string> retry_missing(const std::vector<ChunkBlock>& chunk, const std::string& request,
+                                             int max_tokens, const TranslatorSettings& s, std::string& answer,
+                                             Extractions& extracted);
+    void store_results(const std::vector<ChunkBlock>& chunk, const Extractions& extracted,
+                       const TranslatorSettings& s, BatchResult& result);
+    Extractions extract(const std::string& response, const std::vector<ChunkBlock>& chunk,
+                        const std::string& target_lang);
     std::string exchange(const std::string& prompt, int max_tokens);
     // The current instance, loading it first when there is none.
     std::shared_ptr<CompletionModel> loaded_model();
@@ -139,8 +148,9 @@ private:
     mutable std::mutex confidences_mutex_;
     std::map<std::int64_t, double> recovery_confidences_;
 
-    mutable std::mutex llm_mutex_;  // guards llm_ and loader_ only, never held during a load
+    mutable std::mutex llm_mutex_;  // guards the three below only, never held during a load
     std::shared_ptr<CompletionModel> llm_;
+    std::uint64_t llm_generation_ = 0;  // counts set_llm calls: tells a load it was overtaken
     ModelLoader loader_;
     std::mutex load_mutex_;  // one load at a time
     std::mutex lock_;

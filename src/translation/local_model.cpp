@@ -20,58 +20,24 @@ std::filesystem::path resolve_model_path(std::string_view model_path, const std:
 
 void setup_cuda_dlls() {}
 
-bool LlmTranslator::init_local_gguf() {
-    loaded_model();
-    return true;
-}
-
-std::shared_ptr<CompletionModel> LlmTranslator::loaded_model() {
-    if (auto model = llm()) return model;
-    std::lock_guard one_load(load_mutex_);
-    if (auto model = llm()) return model;  // loaded by the requester we waited for
+std::shared_ptr<CompletionModel> load_local_gguf(const ModelLoader& loader, ModelLoadParams params) {
+    setup_cuda_dlls();
+    const std::filesystem::path path = resolve_model_path(params.path, program_dir());
+    if (!std::filesystem::exists(path)) throw std::runtime_error("GGUF model file not found at: " + path.string());
+    translator_log().info("Initializing Local GGUF engine with Flash Attention: {} (n_gpu_layers={})", path.string(),
+                          params.n_gpu_layers);
+    params.path = path.string();
+    params.flash_attn = true;
+    std::shared_ptr<CompletionModel> model;
     try {
-        setup_cuda_dlls();
-        const TranslatorSettings s = settings();
-        const std::filesystem::path path = resolve_model_path(s.model_path, program_dir());
-        if (!std::filesystem::exists(path)) throw std::runtime_error("GGUF model file not found at: " + path.string());
-        translator_log().info("Initializing Local GGUF engine with Flash Attention: {} (n_gpu_layers={})", path.string(),
-                              s.n_gpu_layers);
-        ModelLoader loader;
-        {
-            std::lock_guard lock(llm_mutex_);
-            loader = loader_;
-        }
-        ModelLoadParams params{path.string(), s.n_ctx, s.n_gpu_layers, true, s.n_threads};
-        std::shared_ptr<CompletionModel> model;
-        try {
-            model = loader(params);
-        } catch (const std::exception& e) {
-            translator_log().warn("Flash Attention failed or not supported. Retrying without Flash Attention: {}", e.what());
-            params.flash_attn = false;
-            model = loader(params);
-        }
-        if (!model) throw std::runtime_error("the model loader returned no instance");
-        set_llm(model);
-        return model;
-    } catch (...) {
-        log_exception(translator_log(), "Failed to load local GGUF translator");
-        throw;
+        model = loader(params);
+    } catch (const std::exception& e) {
+        translator_log().warn("Flash Attention failed or not supported. Retrying without Flash Attention: {}", e.what());
+        params.flash_attn = false;
+        model = loader(params);
     }
-}
-
-std::shared_ptr<CompletionModel> LlmTranslator::llm() const {
-    std::lock_guard lock(llm_mutex_);
-    return llm_;
-}
-
-void LlmTranslator::set_llm(std::shared_ptr<CompletionModel> model) {
-    std::lock_guard lock(llm_mutex_);
-    llm_ = std::move(model);
-}
-
-void LlmTranslator::set_model_loader(ModelLoader loader) {
-    std::lock_guard lock(llm_mutex_);
-    loader_ = std::move(loader);
+    if (!model) throw std::runtime_error("the model loader returned no instance");
+    return model;
 }
 
 void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status) {

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "translation/completion.h"
 
 namespace qvo {
 
@@ -27,6 +30,11 @@ std::filesystem::path resolve_model_path(std::string_view model_path, const std:
 // The GPU runtime libraries of the Windows build need their folders registered before the
 // model library loads. The CPU build on Linux links everything statically: nothing to do.
 void setup_cuda_dlls();
+
+// Creates an instance from the model file, `params.path` being `model_path` as configured:
+// with flash attention, and once more without it when that fails. Throws when the file is
+// missing or no instance can be created.
+std::shared_ptr<CompletionModel> load_local_gguf(const ModelLoader& loader, ModelLoadParams params);
 
 // Loads the model and reports the status through `set_status` ("Loading Local Model...",
 // then "Connected (Local)" or "Load Failed"). Never throws; meant for a background thread,

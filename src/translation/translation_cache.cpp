@@ -83,7 +83,7 @@ std::string TranslationCache::db_error() const {
     return db_error_;
 }
 
-std::pair<std::string, std::string> TranslationCache::languages() const {
+LanguagePair TranslationCache::languages() const {
     std::lock_guard lock(mutex_);
     return {source_lang_, target_lang_};
 }
@@ -150,20 +150,27 @@ void TranslationCache::update_languages(const std::string& source_lang, const st
 }
 
 std::optional<std::string> TranslationCache::get_cache(std::string_view source_text) const {
+    return get_cache(source_text, languages());
+}
+
+std::optional<std::string> TranslationCache::get_cache(std::string_view source_text,
+                                                       const LanguagePair& languages) const {
     const std::string normalized = normalize_for_matching(source_text);
     std::lock_guard lock(mutex_);
-    const auto it = cache_dict_.find({source_lang_, target_lang_, normalized});
+    const auto it = cache_dict_.find({languages.first, languages.second, normalized});
     if (it == cache_dict_.end()) return std::nullopt;
     return it->second;
 }
 
-void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs) {
+void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs) { save_cache_batch(pairs, languages()); }
+
+void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs, const LanguagePair& languages) {
     if (pairs.empty()) return;
     struct Row {
         std::string key, normalized, translated;
     };
     std::vector<Row> rows;
-    auto [src, tgt] = languages();
+    const auto& [src, tgt] = languages;
     for (const auto& [source, translated] : pairs) {
         if (is_overlay_status_text(translated)) {
             try {

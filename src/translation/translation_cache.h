@@ -18,7 +18,8 @@
 
 namespace qvo {
 
-using CachePair = std::pair<std::string, std::string>;  // (source, translation)
+using CachePair = std::pair<std::string, std::string>;     // (source, translation)
+using LanguagePair = std::pair<std::string, std::string>;  // (source_lang, target_lang)
 
 inline constexpr int CACHE_BUSY_TIMEOUT_MS = 5000;
 
@@ -35,7 +36,11 @@ public:
     void update_languages(const std::string& source_lang, const std::string& target_lang);
 
     std::optional<std::string> get_cache(std::string_view source_text) const;
+    // A batch reads and writes under the pair it was asked in, even when the pair changes
+    // while the model answers.
+    std::optional<std::string> get_cache(std::string_view source_text, const LanguagePair& languages) const;
     void save_cache_batch(const std::vector<CachePair>& pairs);
+    void save_cache_batch(const std::vector<CachePair>& pairs, const LanguagePair& languages);
     // Rows of the current pair, newest first; `search` is a LIKE pattern fragment.
     std::vector<CachePair> get_cached_entries(std::string_view search = {}) const;
     void update_cache_entry(std::string_view source_text, const std::string& translated);
@@ -44,7 +49,7 @@ public:
 
     // Why the database is not used this run; empty while it is.
     std::string db_error() const;
-    std::pair<std::string, std::string> languages() const;
+    LanguagePair languages() const;
 
 private:
     using MirrorKey = std::tuple<std::string, std::string, std::string>;

@@ -178,6 +178,24 @@ TEST_F(CycleTest, EmptyAnswerFallsBackInOrder) {
     }
 }
 
+// Matching may give two blocks one lasting id; render applies them in order, so the item
+// carries the later block's text and the model's answer must reach it under that text.
+TEST_F(CycleTest, TwoBlocksSharingAnIdGetTheLaterBlocksAnswer) {
+    config.set("enable_failure_logging", true);
+    run_cycle();  // no answer: the item shows the failure text
+    failures.reasons.clear();
+    ocr.lines = {line(1, "Close the door", 10, 10, 120, 30), line(2, "Open the door", 11, 10, 120, 30)};
+    translator.answers["Close the door"] = "문을 닫아";
+    translator.answers["Open the door"] = "문을 열어";
+    change_frame();
+    run_cycle();
+    ASSERT_EQ(translator.requests.at(1), (std::vector<std::string>{"Close the door", "Open the door"}));
+    ASSERT_EQ(model.active_items().size(), 1u);
+    EXPECT_EQ(model.active_items()[0].source_text, "Open the door");
+    EXPECT_EQ(shown(), "문을 열어");
+    EXPECT_TRUE(failures.reasons.empty());
+}
+
 TEST_F(CycleTest, FrameWithoutTextLetsDrawnItemsExpire) {
     cache.entries["Open the gate"] = "문을 열어라";
     run_cycle();

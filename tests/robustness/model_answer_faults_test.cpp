@@ -55,18 +55,24 @@ TEST_F(ModelAnswerFaults, EchoedExampleAloneCountsAsMissingAndTheRetryAnswers) {
 }
 
 TEST_F(ModelAnswerFaults, EchoedExampleBeforeTheRealAnswerIsNeverShownNorCached) {
-    // The echoed slice is the longer one, so the array ladder tries it first.
-    const std::vector<std::string> answers{
-        ECHOED_EXAMPLE + "\n" + R"([{"block_id": 1, "translated": "새 게임"}])",
-        ECHOED_EXAMPLE + "\n" + R"([{"block_id": 1, "translated": " translated text "}])",
+    // The echoed slice is the longer one, so the array ladder tries it first; passing over it
+    // must leave the real array to the ladder, at a confidence that is cached.
+    struct Case {
+        std::string answer;
+        std::size_t requests;
     };
-    for (const std::string& answer : answers) {
-        SCOPED_TRACE(answer);
+    const std::vector<Case> cases{
+        {ECHOED_EXAMPLE + "\n" + R"([{"block_id": 1, "translated": "새 게임"}])", 1},
+        {ECHOED_EXAMPLE + "\n" + R"([{"block_id": 1, "translated": " translated text "}])", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
         translator_.clear_all_cache();
-        use({{answer}, {R"([{"block_id": 1, "translated": "새 게임"}])"}});
+        auto model = use({{c.answer}, {R"([{"block_id": 1, "translated": "새 게임"}])"}});
         const qvo::BatchResult r = translator_.translate_blocks({block(1, "New Game")});
         EXPECT_EQ(r.at(1), "새 게임");
-        EXPECT_NE(translator_.get_cache("New Game"), std::optional<std::string>("translated text"));
+        EXPECT_EQ(translator_.get_cache("New Game"), "새 게임");
+        EXPECT_EQ(model->requests.size(), c.requests);
     }
 }
 

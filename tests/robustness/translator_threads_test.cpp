@@ -4,16 +4,19 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "translation/fake_model.h"
 #include "translation/llm_translator.h"
+#include "translation/local_model.h"
 
 namespace {
 
@@ -76,6 +79,78 @@ TEST(TranslatorThreads, ConcurrentCacheReadsAndBatchWritesAgree) {
     }
     writer.join();
     for (int i = 0; i < kEntries; ++i) EXPECT_EQ(translator.get_cache("line " + std::to_string(i)), "줄");
+}
+
+TEST(TranslatorThreads, LanguageChangeWhileACompletionRunsCachesUnderTheCallsPair) {
+    qvo::test::TempDir dir;
+    qvo::LlmTranslator translator(dir / "translation_cache.db");
+    auto held = std::make_shared<qvo::test::HeldModel>(R"([{"block_id": 1, "translated": "새 게임"}])");
+    translator.set_llm(held);
+    qvo::BatchResult result;
+    std::thread model_call([&] { result = translator.translate_blocks({block(1, "New Game")}); });
+    held->wait_entered();
+    translator.update_languages("en", "ja");
+    held->release();
+    model_call.join();
+
+    EXPECT_EQ(result.at(1), "새 게임");
+    EXPECT_EQ(translator.get_cache("New Game"), std::nullopt);
+    EXPECT_TRUE(translator.get_cached_entries().empty());
+    translator.update_languages("en", "ko");  // reloads the pair from the file
+    EXPECT_EQ(translator.get_cache("New Game"), "새 게임");
+}
+
+// Apply (or a profile load) while the start-up warm-up is still loading: the overtaken load
+// must not install the old model, and both warm-ups end on the new one.
+TEST(TranslatorThreads, ApplyWhileALoadRunsEndsOnTheNewModel) {
+    qvo::test::TempDir dir;
+    qvo::LlmTranslator translator(dir / "translation_cache.db");
+    const std::string old_path = (dir / "old.gguf").string(), new_path = (dir / "new.gguf").string();
+    qvo::test::write_file(old_path, "old");
+    qvo::test::write_file(new_path, "new");
+    translator.set_model_path(old_path);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool old_entered = false, old_released = false;
+    std::vector<std::string> loads;
+    std::map<std::string, std::shared_ptr<qvo::CompletionModel>> made;
+    translator.set_model_loader([&](const qvo::ModelLoadParams& p) -> std::shared_ptr<qvo::CompletionModel> {
+        std::unique_lock lock(mutex);
+        loads.push_back(p.path);
+        if (p.path == old_path) {
+            old_entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return old_released; });
+        }
+        return made[p.path] = std::make_shared<ScriptedModel>();
+    });
+
+    std::string start_up_status, apply_status;
+    std::thread start_up([&] {
+        qvo::warmup_and_check_local_gguf(translator, [&](const std::string& s) { start_up_status = s; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return old_entered; });
+    }
+    translator.set_model_path(new_path);  // Apply, as the application does it
+    translator.set_llm(nullptr);
+    std::thread after_apply([&] {
+        qvo::warmup_and_check_local_gguf(translator, [&](const std::string& s) { apply_status = s; });
+    });
+    {
+        std::lock_guard lock(mutex);
+        old_released = true;
+        changed.notify_all();
+    }
+    start_up.join();
+    after_apply.join();
+
+    EXPECT_EQ(start_up_status, "Connected (Local)");
+    EXPECT_EQ(apply_status, "Connected (Local)");
+    EXPECT_EQ(loads, (std::vector<std::string>{old_path, new_path}));
+    EXPECT_EQ(translator.llm(), made[new_path]);
 }
 
 }  // namespace

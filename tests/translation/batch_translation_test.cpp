@@ -92,24 +92,56 @@ TEST_F(BatchTest, ExchangeUsesTheBudgetTemperatureAndStops) {
 TEST_F(BatchTest, RetryAsksOnceForWhatIsMissing) {
     struct Case {
         std::string name;
-        std::string retry_answer;
+        Answer retry;
         BatchResult expected;
+        std::string reason_for_4;  // empty: no failure record
     };
     const Case cases[] = {
-        {"retry supplies block 4", answer_for({{3, "다른 삼"}, {4, "사"}}), {{3, "삼"}, {4, "사"}}},
-        {"retry supplies nothing", "I cannot.", {{3, "삼"}, {4, ""}}},
+        {"retry supplies block 4", {answer_for({{3, "다른 삼"}, {4, "사"}})}, {{3, "삼"}, {4, "사"}}, ""},
+        {"retry supplies nothing", {"I cannot."}, {{3, "삼"}, {4, ""}}, "JSON_PARSE_FAILED"},
+        // The retry repeats the whole first exchange, so it is the one that outgrows the context.
+        {"retry cannot be sent", {"the prompt does not fit the context", true}, {{3, "삼"}, {4, ""}}, "LLM_EXCEPTION"},
     };
+    translator_.set_enable_failure_logging(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove(qvo::get_app_data_dir() / qvo::FAILURE_LOG_FILE);
+        translator_.clear_all_cache();
         const std::string first = answer_for({{3, "삼"}});
-        auto model = use({{first}, {c.retry_answer}});
+        auto model = use({{first}, c.retry});
         const int warned = count_log_lines("translator.log", "Local GGUF: Only 1/2 succeeded. Retrying 1 time");
         const BatchResult r = translator_.translate_blocks({block(3, "Three"), block(4, "Four")}, true);
         EXPECT_EQ(r, c.expected);
+        EXPECT_EQ(translator_.get_cache("Three"), "삼");
         ASSERT_EQ(model->requests.size(), 2u);
         EXPECT_EQ(model->requests[1].prompt, qvo::build_batch_retry(model->requests[0].prompt, first, "ko"));
         EXPECT_EQ(count_log_lines("translator.log", "Local GGUF: Only 1/2 succeeded. Retrying 1 time") - warned, 1);
+        const std::string log = failure_log();
+        EXPECT_EQ(log.find("Block ID        : 3\n"), std::string::npos);
+        EXPECT_EQ(log.find("Block ID        : 4\n") != std::string::npos, !c.reason_for_4.empty());
+        if (!c.reason_for_4.empty()) {
+            EXPECT_NE(log.find("(Reason: " + c.reason_for_4 + ")"), std::string::npos);
+        }
     }
+}
+
+// Identity matching may give two blocks of one cycle the same lasting id; the overlay item
+// then shows the later block, so that block's text is the one translated and cached.
+TEST_F(BatchTest, BlocksSharingAnIdAreTranslatedAsTheLaterOne) {
+    auto model = use({{answer_for({{5, "닫기"}})}});
+    const BatchResult r = translator_.translate_blocks({block(5, "Open"), block(6, "Save"), block(5, "Close")});
+    EXPECT_EQ(r, (BatchResult{{5, "닫기"}, {6, ""}}));
+    ASSERT_EQ(model->requests.size(), 2u);
+    EXPECT_EQ(model->requests[0].prompt.find(R"("source": "Open")"), std::string::npos);
+    EXPECT_NE(model->requests[0].prompt.find(R"([{"block_id": 6, "source": "Save"}, {"block_id": 5, "source": "Close"}])"),
+              std::string::npos);
+    EXPECT_EQ(translator_.get_cache("Close"), "닫기");
+    EXPECT_EQ(translator_.get_cache("Open"), std::nullopt);
+
+    // The later block is cached: nothing is asked, the earlier block's text is not sent.
+    use({});
+    EXPECT_EQ(translator_.translate_blocks({block(5, "Open"), block(5, "Close")}), (BatchResult{{5, "닫기"}}));
+    EXPECT_TRUE(model_->requests.empty());
 }
 
 TEST_F(BatchTest, AnswerShapesAndWhetherTheyNeedARetry) {
