@@ -17,6 +17,9 @@ fs::path db_path();       // translation_cache.db
 fs::path logs_dir();      // logs
 fs::path profiles_dir();  // profiles
 
+// The grammar rule file, which lives in the profiles folder beside the profile files.
+inline constexpr const char* GRAMMAR_RULES_FILE = "grammar_rules_config.json";
+
 // The folder that holds the running executable; relative model paths start here.
 fs::path program_dir();
 

@@ -46,6 +46,12 @@ bool reserved_device_name(const std::string& name) {
     return numbered && lower[3] >= '1' && lower[3] <= '9';
 }
 
+// A profile of this name would overwrite the grammar rule file in the same folder; compared
+// without case, as Windows names files.
+bool names_grammar_rule_file(const std::string& name) {
+    return ascii_lower(name + std::string(kExtension)) == GRAMMAR_RULES_FILE;
+}
+
 Json read_json(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path.string());
@@ -76,7 +82,7 @@ std::optional<std::string> valid_profile_name(std::string_view name) {
     if (std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return forbidden_char(static_cast<unsigned char>(c)); }))
         return std::nullopt;
     // Windows drops trailing dots from file names, so "a." would name the file of "a".
-    if (trimmed.back() == '.' || reserved_device_name(trimmed)) return std::nullopt;
+    if (trimmed.back() == '.' || reserved_device_name(trimmed) || names_grammar_rule_file(trimmed)) return std::nullopt;
     return trimmed;
 }
 

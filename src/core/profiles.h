@@ -18,7 +18,7 @@ inline constexpr std::string_view DEFAULT_PROFILE = "Default";
 inline constexpr std::string_view PROFILE_NAME_PLACEHOLDER = "새 프로필 이름";
 
 // The trimmed name when it can name a profile file directly inside the profiles folder,
-// on this system and on Windows; nothing otherwise.
+// on this system and on Windows without taking the grammar rule file's place; nothing otherwise.
 std::optional<std::string> valid_profile_name(std::string_view name);
 
 // `folder`/<name>.json; the name must have passed valid_profile_name.

@@ -115,10 +115,14 @@ std::vector<std::unique_ptr<GrammarRule>> load_and_sort_grammar_rules(int image_
     for (const auto& [name, make] : rule_factories()) {
         // A rule named in the file takes that record whole, without the built-in members.
         const auto named = from_file.find(name);
-        auto rule = make(name, named != from_file.end() ? *named : defaults.at(name));
+        const Json& record = named != from_file.end() ? *named : defaults.at(name);
+        // A switched-off rule is left unread: a mistake in its other members must not stop the
+        // rules that are on.
+        if (record.is_object() && !bool_member(record, "enabled", true, name)) continue;
+        auto rule = make(name, record);
         rule->image_height = image_height;
         rule->image_width = image_width;
-        if (rule->enabled) rules.push_back(std::move(rule));
+        rules.push_back(std::move(rule));
     }
     std::stable_sort(rules.begin(), rules.end(), [](const auto& a, const auto& b) { return a->priority > b->priority; });
     return rules;

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/paths.h"
 #include "grammar/grammar_rule.h"
 
 namespace qvo {
-
-inline constexpr const char* GRAMMAR_RULES_FILE = "grammar_rules_config.json";
 
 // The built-in record of every rule, keyed by rule name, in creation order.
 const Json& default_grammar_rules_config();

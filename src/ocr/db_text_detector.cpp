@@ -104,15 +104,35 @@ std::vector<Polygon> boxes_from_map(const cv::Mat& prob, const cv::Size& frame, 
         }
         out.push_back(std::move(poly));
     }
-    std::stable_sort(out.begin(), out.end(), [](const Polygon& a, const Polygon& b) {
-        // Reading order; boxes of one line whose tops differ by a few pixels stay left to right.
-        if (std::abs(a[0][1] - b[0][1]) >= 10) return a[0][1] < b[0][1];
-        return a[0][0] < b[0][0];
-    });
+    sort_into_reading_order(out);
     return out;
 }
 
 }  // namespace
+
+void sort_into_reading_order(std::vector<Polygon>& boxes) {
+    // "Tops less than 10 apart" is not transitive, so it cannot drive a sort by itself: lines
+    // are formed first, each taking the boxes whose tops lie within 10 pixels of its topmost
+    // box, and the sort then orders by (line, left edge).
+    constexpr float kSameLine = 10.0f;
+    auto top = [](const Polygon& p) { return p[0][1]; };
+    auto left = [](const Polygon& p) { return p[0][0]; };
+    std::stable_sort(boxes.begin(), boxes.end(), [&](const Polygon& a, const Polygon& b) { return top(a) < top(b); });
+    std::vector<std::pair<std::size_t, Polygon>> numbered;
+    std::size_t line = 0;
+    float line_top = boxes.empty() ? 0.0f : top(boxes.front());
+    for (auto& box : boxes) {
+        if (top(box) - line_top >= kSameLine) {
+            ++line;
+            line_top = top(box);
+        }
+        numbered.emplace_back(line, std::move(box));
+    }
+    std::stable_sort(numbered.begin(), numbered.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : left(a.second) < left(b.second);
+    });
+    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i] = std::move(numbered[i].second);
+}
 
 DbTextDetector::DbTextDetector(std::filesystem::path onnx_path, bool use_cuda)
     : path_(std::move(onnx_path)), use_cuda_(use_cuda) {

@@ -13,6 +13,10 @@
 
 namespace qvo {
 
+// Reading order of detected boxes (their first corner is the top left): top to bottom, and
+// left to right within a line, boxes of one line having tops a few pixels apart.
+void sort_into_reading_order(std::vector<Polygon>& boxes);
+
 class DbTextDetector {
 public:
     // Throws when the model cannot be read. `use_cuda` runs the network on a CUDA device.

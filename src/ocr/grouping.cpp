@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <cmath>
 #include <optional>
@@ -101,20 +102,22 @@ std::optional<std::array<int, 4>> parse_signature_box(const std::string& signatu
 }
 
 // The unused line item that overlaps the stored rectangle most (at least 0.35 of the smaller
-// area), for a signature whose text no longer matches exactly.
+// area), for a signature whose text no longer matches exactly. Signatures may be edited by
+// hand, so their edges lie anywhere in the int range: differences are taken in 64 bits.
 const OcrItem* find_by_position(const std::vector<OcrItem>& lines, const std::unordered_set<int>& used,
-                                const std::array<int, 4>& rect) {
-    const double rect_area = double(rect[2] - rect[0]) * (rect[3] - rect[1]);
+                                const std::array<int, 4>& signature_rect) {
+    const std::array<std::int64_t, 4> rect{signature_rect[0], signature_rect[1], signature_rect[2], signature_rect[3]};
+    const double rect_area = double(rect[2] - rect[0]) * double(rect[3] - rect[1]);
     const OcrItem* best = nullptr;
     double best_overlap = -1.0;
     for (const auto& line : lines) {
         if (used.count(line.id)) continue;
-        const int iw = std::min(line.x2, rect[2]) - std::max(line.x1, rect[0]);
-        const int ih = std::min(line.y2, rect[3]) - std::max(line.y1, rect[1]);
+        const std::int64_t iw = std::min<std::int64_t>(line.x2, rect[2]) - std::max<std::int64_t>(line.x1, rect[0]);
+        const std::int64_t ih = std::min<std::int64_t>(line.y2, rect[3]) - std::max<std::int64_t>(line.y1, rect[1]);
         if (iw <= 0 || ih <= 0) continue;
         const double smaller = std::min(rect_area, double(line.w()) * line.h());
         if (smaller <= 0) continue;
-        const double overlap = double(iw) * ih / smaller;
+        const double overlap = double(iw) * double(ih) / smaller;
         if (overlap > best_overlap) {
             best_overlap = overlap;
             best = &line;

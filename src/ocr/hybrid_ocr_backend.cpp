@@ -98,27 +98,28 @@ std::vector<OcrPage> HybridOcrBackend::predict(const cv::Mat& bgr) {
     page.texts.resize(page.polygons.size());
     page.scores.resize(page.polygons.size(), 0.0);
     const std::size_t workers = std::min<std::size_t>(recognizers_.size(), std::max<std::size_t>(1, page.polygons.size()));
-    std::vector<std::thread> helpers;
-    std::exception_ptr helper_error;
-    for (std::size_t w = 1; w < workers; ++w) {
-        helpers.push_back(named_thread("ocr recogniser", [&, w] {
-            try {
-                recognize_range(*recognizers_[w], bgr, page.polygons, w, workers, page);
-            } catch (...) {
-                helper_error = std::current_exception();
-            }
-        }));
-    }
-    std::exception_ptr own_error;
-    try {
-        recognize_range(*recognizers_[0], bgr, page.polygons, 0, workers, page);
-    } catch (...) {
-        own_error = std::current_exception();
-    }
-    for (auto& t : helpers) t.join();
-    if (own_error) std::rethrow_exception(own_error);
-    if (helper_error) std::rethrow_exception(helper_error);
+    run_on_workers(workers, [&](std::size_t w) { recognize_range(*recognizers_[w], bgr, page.polygons, w, workers, page); });
     return {std::move(page)};
+}
+
+void run_on_workers(std::size_t workers, const std::function<void(std::size_t)>& work) {
+    // One error slot per worker: helpers never write the same one, and joining them publishes
+    // their slots to this thread.
+    std::vector<std::exception_ptr> errors(std::max<std::size_t>(workers, 1));
+    auto run = [&](std::size_t w) {
+        try {
+            work(w);
+        } catch (...) {
+            errors[w] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t w = 1; w < workers; ++w) helpers.push_back(named_thread("ocr recogniser", [&run, w] { run(w); }));
+    run(0);
+    for (auto& t : helpers) t.join();
+    for (const auto& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
 }
 
 OcrBackendFactory hybrid_backend_factory() {

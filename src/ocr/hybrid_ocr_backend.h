@@ -1,6 +1,7 @@
 #pragma once
 // Detector on OpenCV, recogniser on Tesseract, lines recognised on two threads.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ std::string tesseract_language(const std::string& ocr_lang, const std::string& s
 
 // The ONNX file of a detection folder.
 std::filesystem::path detection_model_file(const std::filesystem::path& det_model_dir);
+
+// Runs work(0) on the calling thread and work(1) ... work(workers - 1) on helper threads, and
+// returns when all have finished; then the first failure in worker order is rethrown.
+void run_on_workers(std::size_t workers, const std::function<void(std::size_t)>& work);
 
 OcrBackendFactory hybrid_backend_factory();
 

@@ -56,6 +56,9 @@ TEST_F(Profiles, NameRulesKeepEveryAcceptedNameInsideTheFolder) {
         {"LPT1", nullptr},
         {"com0", "com0"},
         {"console", "console"},
+        {"grammar_rules_config", nullptr},  // the grammar rule file shares the folder
+        {" Grammar_Rules_Config ", nullptr},
+        {"grammar_rules", "grammar_rules"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

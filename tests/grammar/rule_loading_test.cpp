@@ -55,6 +55,10 @@ TEST_F(RuleLoading, OrderFollowsPriorityAndTheFileReplacesWholeRecords) {
          R"({"rules": {"ActionLabelRule": {"priority": 100}, "DialogueRule": {"priority": 100}}})",
          {"DialogueRule", "ActionLabelRule", "TitleBodyRule", "RepeatedListRule", "VerticalMenuRule",
           "DescriptionTailRule"}},
+        {"a disabled rule's members are not read",
+         R"({"rules": {"DialogueBoundaryRule": {"enabled": false, "markers": ":"},
+                       "TitleBodyRule": {"enabled": false, "priority": "high", "title_max_words": "5"}}})",
+         without("TitleBodyRule")},
         {"unknown rule names are ignored", R"({"rules": {"NoSuchRule": {"priority": 1000}}})", kDefaultOrder},
     };
     for (const auto& c : cases) {

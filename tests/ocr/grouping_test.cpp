@@ -182,6 +182,29 @@ TEST_F(MakeBlocks, UserMergesFollowItemsThatMovedAndChangedText) {
     EXPECT_EQ(blocks[0].kind, "paragraph");
 }
 
+// Signatures come back from hand-edited files: edges anywhere in the int range must give the
+// geometric answer, not an overflowed one.
+TEST(UserMerges, ExtremeEdgesInASignatureMatchByTrueGeometry) {
+    const std::vector<OcrItem> lines{item(7, "Title", 100, 2, 300, 8)};
+    struct Case {
+        const char* signature;
+        bool matches;
+    } cases[] = {
+        {"0_-2000000000_0_2000000000_9", true},
+        {"0_-2147483648_-2147483648_2147483647_2147483647", true},
+        {"0_0_0_-2147483648_9", false},
+        {"0_0_-2147483648_2147483647_-2147483648", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signature);
+        std::unordered_set<int> used;
+        ItemGroups groups;
+        _apply_user_merges(lines, {{c.signature}}, used, groups);
+        EXPECT_EQ(groups.size(), c.matches ? 1u : 0u);
+        EXPECT_EQ(used.count(7), c.matches ? 1u : 0u);
+    }
+}
+
 TEST_F(MakeBlocks, GrammarPassRefinesGroupsAndAFailureKeepsThem) {
     cfg.set("enable_grammar_pass", true);
     const std::vector<OcrItem> items{item(1, kSix, 100, 100, 500, 120), item(2, kSix, 100, 130, 500, 150)};
