@@ -1,0 +1,60 @@
+#include "app/window_tracker.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/config.h"
+#include "log/log_utils.h"
+#include "pipeline/optical_flow.h"
+
+namespace qvo {
+
+WindowTracker::WindowTracker(Config& config, platform::WindowSystem& windows, TranslationCycle& cycle,
+                             OverlayModel& overlay_model, OverlayView& overlay, std::function<bool()> is_running)
+    : config_(config), windows_(windows), cycle_(cycle), overlay_model_(overlay_model), overlay_(overlay),
+      is_running_(std::move(is_running)) {}
+
+void WindowTracker::track_target_window() {
+    try {
+        tick();
+    } catch (...) {
+        log_exception(app_log(), "Error in track_target_window");
+    }
+}
+
+void WindowTracker::tick() {
+    const std::string title = cycle_.target_window_title();
+    if (!is_running_() || title.empty()) return;
+    const auto found = windows_.get_window_rect_by_title(title);
+    if (!found || found->minimized || found->rect.x1 < -10000 || found->rect.y1 < -10000) {
+        if (overlay_.is_shown()) overlay_.hide_window();
+        return;
+    }
+    const platform::ScreenRect& r = found->rect;
+    const CaptureRect rect{r.x1, r.y1, r.x2, r.y2};
+    if (overlay_.geometry() != rect) {
+        overlay_.set_geometry(rect);
+        cycle_.set_last_bbox(rect);
+        if (!overlay_.is_shown() && cycle_.overlay_visible()) {
+            overlay_.show_window(rect);
+            overlay_.redraw_active_items();
+        }
+    }
+    if (!overlay_model_.empty() && config_.get_bool("use_optical_flow", true)) perform_optical_flow_tracking(rect);
+}
+
+void WindowTracker::perform_optical_flow_tracking(const CaptureRect& bbox) {
+    const cv::Mat frame = windows_.capture_screen(platform::ScreenRect{bbox.x1, bbox.y1, bbox.x2, bbox.y2});
+    if (frame.empty()) return;
+    cv::Mat grey;
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat previous = cycle_.prev_gray_img();
+    if (!previous.empty() && previous.size() == grey.size()) {
+        bool moved = false;
+        overlay_model_.update_items(
+            [&](std::vector<ActiveItem>& items) { moved = track_active_items(previous, grey, items); });
+        if (moved) overlay_.redraw_active_items();
+    }
+    cycle_.set_prev_gray_img(std::move(grey));
+}
+
+}  // namespace qvo

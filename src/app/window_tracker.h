@@ -1,0 +1,40 @@
+#pragma once
+// Window tracking: one tick keeps the overlay over the target window and, between cycles,
+// moves the drawn translations along with the picture beneath them (optical flow).
+//
+// Threads: ticks run on the GUI thread from a timer the caller re-arms.
+// The previous grey picture is shared with the cycle's worker thread through the cycle.
+
+#include <functional>
+
+#include "app/views.h"
+#include "overlay/model/overlay_model.h"
+#include "pipeline/translation_cycle.h"
+#include "platform/window_system.h"
+
+namespace qvo {
+
+class Config;
+
+class WindowTracker {
+public:
+    WindowTracker(Config& config, platform::WindowSystem& windows, TranslationCycle& cycle,
+                  OverlayModel& overlay_model, OverlayView& overlay, std::function<bool()> is_running);
+
+    // One tick; errors are logged and never leave it.
+    void track_target_window();
+
+    void perform_optical_flow_tracking(const CaptureRect& bbox);
+
+private:
+    void tick();
+
+    Config& config_;
+    platform::WindowSystem& windows_;
+    TranslationCycle& cycle_;
+    OverlayModel& overlay_model_;
+    OverlayView& overlay_;
+    std::function<bool()> is_running_;
+};
+
+}  // namespace qvo

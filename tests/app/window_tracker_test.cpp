@@ -1,0 +1,119 @@
+#include "app/window_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include "app_fakes.h"
+#include "core/config.h"
+#include "core/defaults.h"
+#include "overlay/fake_clock.h"
+
+namespace {
+
+using namespace qvo;
+using namespace qvo::test;
+
+constexpr CaptureRect WINDOW{300, 200, 1100, 800};
+
+class WindowTrackerTest : public ::testing::Test {
+protected:
+    WindowTrackerTest()
+        : config(DEFAULTS()),
+          model(config, clock),
+          overlay(model),
+          cycle(config, model, {locator, capturer, ocr, grouping, cache, translator, failures, overlay, gui}, clock),
+          tracker(config, windows, cycle, model, overlay, [this] { return running; }) {
+        cycle.set_target_window_title("Game");
+        place_window(WINDOW);
+    }
+
+    void place_window(const CaptureRect& r, bool minimized = false) {
+        windows.windows["Game"] = {{r.x1, r.y1, r.x2, r.y2}, minimized};
+    }
+    // A translation drawn over the first line of text_page, with the cycle's grey picture.
+    void draw_first_line(const cv::Mat& page) {
+        model.update_items([](std::vector<ActiveItem>& items) {
+            ActiveItem item;
+            item.block_id = 1;
+            item.bbox = {90, 120, 420, 160};
+            item.translated_text = "대사 0";
+            items.push_back(item);
+        });
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        cycle.set_prev_gray_img(grey);
+        windows.frame = page.clone();
+    }
+    BoxF first_box() const { return model.active_items().at(0).bbox; }
+
+    FakeClock clock;
+    Config config;
+    OverlayModel model;
+    FakeLocator locator;
+    FakeCapturer capturer;
+    FakeOcr ocr;
+    FakeGrouping grouping;
+    FakeCache cache;
+    FakeTranslator translator;
+    FakeFailureLog failures;
+    FakeOverlayWindow overlay;
+    QueuePoster gui;
+    TranslationCycle cycle;
+    FakeWindowSystem windows;
+    bool running = true;
+    WindowTracker tracker;
+};
+
+TEST_F(WindowTrackerTest, OverlayCoversTheFoundWindowAndGoesWhenItIsMinimisedOrGone) {
+    tracker.track_target_window();
+    EXPECT_EQ(overlay.rect, WINDOW);
+    EXPECT_TRUE(overlay.shown);
+    EXPECT_EQ(cycle.last_bbox(), WINDOW);
+
+    const CaptureRect moved{400, 250, 1200, 850};
+    place_window(moved);
+    tracker.track_target_window();
+    EXPECT_EQ(overlay.rect, moved);
+    EXPECT_EQ(cycle.last_bbox(), moved);
+
+    place_window(moved, true);
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+    EXPECT_TRUE(cycle.overlay_visible()) << "the overlay comes back on restore";
+
+    place_window(moved);
+    overlay.shown = true;
+    windows.windows.clear();
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+}
+
+TEST_F(WindowTrackerTest, NothingHappensWhileStoppedOrWithoutATargetTitle) {
+    running = false;
+    tracker.track_target_window();
+    running = true;
+    cycle.set_target_window_title("");
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+    EXPECT_TRUE(overlay.calls.empty());
+    EXPECT_TRUE(windows.captures.empty());
+}
+
+TEST_F(WindowTrackerTest, DrawnTranslationsFollowScrolledText) {
+    draw_first_line(text_page(0));
+    windows.frame = text_page(-20);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 100, 1.5);
+    EXPECT_NEAR(first_box()[0], 90, 1.5);
+    EXPECT_EQ(overlay.calls.back(), "redraw");
+    ASSERT_EQ(windows.captures.size(), 1u);
+    EXPECT_EQ(windows.captures[0], (platform::ScreenRect{300, 200, 1100, 800}));
+}
+
+TEST_F(WindowTrackerTest, AFailingGrabEndsTheTickQuietly) {
+    draw_first_line(text_page(0));
+    windows.fail_capture = true;
+    EXPECT_NO_THROW(tracker.track_target_window());
+    EXPECT_EQ(first_box()[1], 120);
+}
+
+}  // namespace
