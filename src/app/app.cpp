@@ -89,8 +89,8 @@ App::App() : overlay_model_(config_) {
                                            RunViews{*overlay_view_, *control_center_view_, mini_host_}, *poster_,
                                            [this](bool force) { start_cycle_thread(force); });
     if (cycle_)
-        tracker_ = std::make_unique<WindowTracker>(config_, *windows_, *cycle_, overlay_model_, *overlay_view_,
-                                                   [this] { return run_->is_running(); });
+        tracker_ = std::make_unique<WindowTracker>(config_, *locator_, *capturer_, *cycle_, overlay_model_,
+                                                   *overlay_view_, [this] { return run_->is_running(); });
     overlay_->set_interactive_key_test([this] {
         return hook_ && hook_->is_key_pressed(config_.get_string("hotkey_interactive", "shift"));
     });

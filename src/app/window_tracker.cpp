@@ -8,10 +8,11 @@
 
 namespace qvo {
 
-WindowTracker::WindowTracker(Config& config, platform::WindowSystem& windows, TranslationCycle& cycle,
-                             OverlayModel& overlay_model, OverlayView& overlay, std::function<bool()> is_running)
-    : config_(config), windows_(windows), cycle_(cycle), overlay_model_(overlay_model), overlay_(overlay),
-      is_running_(std::move(is_running)) {}
+WindowTracker::WindowTracker(Config& config, WindowLocator& locator, ScreenCapturer& capturer,
+                             TranslationCycle& cycle, OverlayModel& overlay_model, OverlayView& overlay,
+                             std::function<bool()> is_running)
+    : config_(config), locator_(locator), capturer_(capturer), cycle_(cycle), overlay_model_(overlay_model),
+      overlay_(overlay), is_running_(std::move(is_running)) {}
 
 void WindowTracker::track_target_window() {
     try {
@@ -24,13 +25,12 @@ void WindowTracker::track_target_window() {
 void WindowTracker::tick() {
     const std::string title = cycle_.target_window_title();
     if (!is_running_() || title.empty()) return;
-    const auto found = windows_.get_window_rect_by_title(title);
-    if (!found || found->minimized || found->rect.x1 < -10000 || found->rect.y1 < -10000) {
+    const WindowLookup target = locator_.get_window_rect_by_title(title);
+    if (!target.found()) {
         if (overlay_.is_shown()) overlay_.hide_window();
         return;
     }
-    const platform::ScreenRect& r = found->rect;
-    const CaptureRect rect{r.x1, r.y1, r.x2, r.y2};
+    const CaptureRect& rect = target.rect;
     if (overlay_.geometry() != rect) {
         overlay_.set_geometry(rect);
         cycle_.set_last_bbox(rect);
@@ -43,10 +43,10 @@ void WindowTracker::tick() {
 }
 
 void WindowTracker::perform_optical_flow_tracking(const CaptureRect& bbox) {
-    const cv::Mat frame = windows_.capture_screen(platform::ScreenRect{bbox.x1, bbox.y1, bbox.x2, bbox.y2});
-    if (frame.empty()) return;
+    const std::optional<Frame> frame = capturer_.capture_screen(bbox);
+    if (!frame || frame->empty()) return;
     cv::Mat grey;
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(*frame, grey, cv::COLOR_BGR2GRAY);
     const cv::Mat previous = cycle_.prev_gray_img();
     if (!previous.empty() && previous.size() == grey.size()) {
         bool moved = false;

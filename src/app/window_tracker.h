@@ -9,8 +9,8 @@
 
 #include "app/views.h"
 #include "overlay/model/overlay_model.h"
+#include "pipeline/stages.h"
 #include "pipeline/translation_cycle.h"
-#include "platform/window_system.h"
 
 namespace qvo {
 
@@ -18,7 +18,8 @@ class Config;
 
 class WindowTracker {
 public:
-    WindowTracker(Config& config, platform::WindowSystem& windows, TranslationCycle& cycle,
+    // Finds and grabs the target through the same stages as the cycle.
+    WindowTracker(Config& config, WindowLocator& locator, ScreenCapturer& capturer, TranslationCycle& cycle,
                   OverlayModel& overlay_model, OverlayView& overlay, std::function<bool()> is_running);
 
     // One tick; errors are logged and never leave it.
@@ -30,7 +31,8 @@ private:
     void tick();
 
     Config& config_;
-    platform::WindowSystem& windows_;
+    WindowLocator& locator_;
+    ScreenCapturer& capturer_;
     TranslationCycle& cycle_;
     OverlayModel& overlay_model_;
     OverlayView& overlay_;

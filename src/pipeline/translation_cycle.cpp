@@ -149,11 +149,13 @@ bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
     std::optional<CaptureRect> rect;
     const std::string title = target_window_title();
     if (!title.empty()) {
-        rect = stages_.locator.get_window_rect_by_title(title);
-        if (!rect) {
+        // A minimised window has nothing to capture: its place shows other programs.
+        const WindowLookup target = stages_.locator.get_window_rect_by_title(title);
+        if (!target.found()) {
             app_log().warn("Target window with title containing '{}' not found.", title);
             return false;
         }
+        rect = target.rect;
     }
     set_last_bbox(rect);
 

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay/fake_clock.h"
+#include "pipeline/platform_stages.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ protected:
           model(config, clock),
           overlay(model),
           cycle(config, model, {locator, capturer, ocr, grouping, cache, translator, failures, overlay, gui}, clock),
-          tracker(config, windows, cycle, model, overlay, [this] { return running; }) {
+          target_locator(windows),
+          target_capturer(windows),
+          tracker(config, target_locator, target_capturer, cycle, model, overlay, [this] { return running; }) {
         cycle.set_target_window_title("Game");
         place_window(WINDOW);
     }
@@ -59,6 +62,8 @@ protected:
     QueuePoster gui;
     TranslationCycle cycle;
     FakeWindowSystem windows;
+    PlatformWindowLocator target_locator;
+    PlatformScreenCapturer target_capturer;
     bool running = true;
     WindowTracker tracker;
 };
