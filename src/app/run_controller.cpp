@@ -64,6 +64,7 @@ void RunController::start_translation() {
 
 void RunController::stop_translation() {
     is_running_ = false;
+    if (cycle_) cycle_->set_overlay_visible(false);
     views_.control_center.set_running(false);
     if (is_auto_translating_) {
         is_auto_translating_ = false;

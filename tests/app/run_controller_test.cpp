@@ -160,4 +160,31 @@ TEST_F(RunControllerTest, ConcurrentAutoLoopTranslatesUntilStopped) {
     gui.run_until([this] { return !cycle.translation_in_progress(); });
 }
 
+// The cycle has posted its drawing; the GUI thread has not run it yet when the user stops
+// or hides the overlay.
+TEST_F(RunControllerTest, OverlayStaysHiddenWhenACycleFromBeforeAStopOrHideFinishes) {
+    run.toggle_translation_active();
+    run.on_hotkey_triggered();
+    cycles.join();
+    run.toggle_translation_active();  // stop
+    gui.run_until([this] { return !cycle.translation_in_progress(); });
+    gui.run_pending();
+    EXPECT_FALSE(overlay.shown) << "stopped";
+
+    run.toggle_translation_active();
+    run.on_hotkey_triggered();
+    cycles.join();
+    gui.run_until([this] { return !cycle.translation_in_progress(); });
+    gui.run_pending();
+    ASSERT_TRUE(overlay.shown);
+    ASSERT_FALSE(model.empty());
+    capturer.frame.setTo(cv::Scalar(90, 90, 200));
+    cycles.launch([this] { cycle.run_single_translation_cycle(false); });  // as the automatic loop would
+    cycles.join();
+    run.on_hotkey_triggered();  // hides what is drawn
+    gui.run_until([this] { return !cycle.translation_in_progress(); });
+    gui.run_pending();
+    EXPECT_FALSE(overlay.shown) << "hidden by the translate key";
+}
+
 }  // namespace
