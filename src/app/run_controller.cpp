@@ -22,11 +22,26 @@ RunController::~RunController() {
 std::vector<std::function<void()>> RunController::hotkey_actions() {
     return {
         [this] { gui_.post([this] { on_hotkey_triggered(); }); },
-        [this] { gui_.post([this] { toggle_translation_active(); }); },
-        [this] { if (is_running_) gui_.post([this] { toggle_auto_translate_mode(); }); },
+        [this] { post_toggle(&RunController::is_running, &RunController::toggle_translation_active); },
+        [this] {
+            if (is_running_) post_toggle(&RunController::is_auto_translating, &RunController::toggle_auto_translate_mode);
+        },
         [this] { if (is_running_) gui_.post([this] { toggle_overlay_visibility(); }); },
-        [this] { if (is_running_) gui_.post([this] { toggle_translation_active(); }); },
+        [this] { if (is_running_) post_toggle(&RunController::is_running, &RunController::toggle_translation_active); },
     };
+}
+
+// Presses queue up behind each other: a toggle runs only if its state is still the one it was
+// pressed in, so a second quick press never undoes the first.
+void RunController::post_toggle(bool (RunController::*state)() const, void (RunController::*toggle)()) {
+    const bool pressed_in = (this->*state)();
+    gui_.post([this, state, toggle, pressed_in] {
+        if ((this->*state)() == pressed_in) (this->*toggle)();
+    });
+}
+
+void RunController::stop_if_running() {
+    if (is_running_) stop_translation();
 }
 
 void RunController::on_hotkey_triggered() {
@@ -136,7 +151,7 @@ void RunController::show_mini_controller() {
     views_.mini_controller.show_mini_controller({[this] { toggle_auto_translate_mode(); },
                                                  [this] { toggle_overlay_visibility(); },
                                                  [this] { restore_dashboard(); },
-                                                 [this] { toggle_translation_active(); }},
+                                                 [this] { stop_if_running(); }},
                                                 is_auto_translating_);
 }
 

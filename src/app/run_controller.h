@@ -63,6 +63,8 @@ public:
 private:
     void start_translation();
     void stop_translation();
+    void stop_if_running();
+    void post_toggle(bool (RunController::*state)() const, void (RunController::*toggle)());
     void auto_translation_loop(int generation);
 
     Config& config_;

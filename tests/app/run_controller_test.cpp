@@ -187,4 +187,32 @@ TEST_F(RunControllerTest, OverlayStaysHiddenWhenACycleFromBeforeAStopOrHideFinis
     EXPECT_FALSE(overlay.shown) << "hidden by the translate key";
 }
 
+// Quick repeated presses: every posted action is meant for the state it was pressed in.
+TEST_F(RunControllerTest, RepeatedPressesDoNotUndoEachOther) {
+    struct Case {
+        const char* what;
+        int hotkey;  // -1: the mini controller's close button
+        bool running, automatic;
+    };
+    config.set("loop_interval", 0.01);
+    const auto hotkeys = run.hotkey_actions();
+    const Case cases[] = {
+        {"mini controller's close", -1, false, false},
+        {"close hotkey", 4, false, false},
+        {"start/stop hotkey", 1, false, false},
+        {"automatic-mode hotkey", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        run.toggle_translation_active();
+        ASSERT_TRUE(run.is_running());
+        const std::function<void()> press = c.hotkey < 0 ? mini.actions->close : hotkeys[c.hotkey];
+        press();
+        press();
+        gui.run_pending();
+        EXPECT_EQ(run.is_running(), c.running) << c.what;
+        EXPECT_EQ(run.is_auto_translating(), c.automatic) << c.what;
+        if (run.is_running()) run.toggle_translation_active();
+    }
+}
+
 }  // namespace
