@@ -1,5 +1,7 @@
 #include "app/window_tracker.h"
 
+#include <utility>
+
 #include <opencv2/imgproc.hpp>
 
 #include "core/config.h"
@@ -27,9 +29,11 @@ void WindowTracker::tick() {
     if (!is_running_() || title.empty()) return;
     const WindowLookup target = locator_.get_window_rect_by_title(title);
     if (!target.found()) {
-        if (overlay_.is_shown()) overlay_.hide_window();
+        leave_target();
         return;
     }
+    const bool returned = std::exchange(target_away_, false);
+    if (returned) start_tracking_afresh();
     const CaptureRect& rect = target.rect;
     if (overlay_.geometry() != rect) {
         overlay_.set_geometry(rect);
@@ -40,6 +44,23 @@ void WindowTracker::tick() {
         }
     }
     if (!overlay_model_.empty() && config_.get_bool("use_optical_flow", true)) perform_optical_flow_tracking(rect);
+}
+
+void WindowTracker::leave_target() {
+    if (overlay_.is_shown()) overlay_.hide_window();
+    target_away_ = true;
+    // Nothing to compare the next picture with: whatever the window shows when it is back,
+    // the boxes must not move by the difference.
+    cycle_.set_prev_gray_img({});
+}
+
+// Points found in a picture from before the window went away mean nothing in the new one; the
+// first grab seeds them again.
+void WindowTracker::start_tracking_afresh() {
+    cycle_.set_prev_gray_img({});
+    overlay_model_.update_items([](std::vector<ActiveItem>& items) {
+        for (ActiveItem& item : items) item.tracking_points.clear();
+    });
 }
 
 void WindowTracker::perform_optical_flow_tracking(const CaptureRect& bbox) {

@@ -29,6 +29,8 @@ public:
 
 private:
     void tick();
+    void leave_target();
+    void start_tracking_afresh();
 
     Config& config_;
     WindowLocator& locator_;
@@ -37,6 +39,7 @@ private:
     OverlayModel& overlay_model_;
     OverlayView& overlay_;
     std::function<bool()> is_running_;
+    bool target_away_ = false;  // minimised or gone at the last tick
 };
 
 }  // namespace qvo

@@ -121,4 +121,26 @@ TEST_F(WindowTrackerTest, AFailingGrabEndsTheTickQuietly) {
     EXPECT_EQ(first_box()[1], 120);
 }
 
+// Across a minimise the picture is not comparable: whatever the first grab after the
+// restore shows, the boxes stay on their text and follow it from there.
+TEST_F(WindowTrackerTest, RestoredTargetStartsTrackingAfreshFromItsFirstGrab) {
+    draw_first_line(text_page(0));
+    tracker.track_target_window();
+    ASSERT_NEAR(first_box()[1], 120, 0.5);
+
+    // Back from the minimise the window shows its text lower down.
+    place_window(WINDOW, true);
+    windows.frame = text_page(20);
+    const std::size_t grabs = windows.captures.size();
+    for (int i = 0; i < 3; ++i) tracker.track_target_window();
+    EXPECT_EQ(windows.captures.size(), grabs) << "nothing is grabbed while minimised";
+
+    place_window(WINDOW);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 120, 0.5) << "no motion across the minimise";
+    windows.frame = text_page(0);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 100, 1.5) << "points seeded from the first grab after the restore";
+}
+
 }  // namespace
