@@ -35,13 +35,15 @@ void WindowTracker::tick() {
     const bool returned = std::exchange(target_away_, false);
     if (returned) start_tracking_afresh();
     const CaptureRect& rect = target.rect;
-    if (overlay_.geometry() != rect) {
+    const bool moved = overlay_.geometry() != rect;
+    if (moved) {
         overlay_.set_geometry(rect);
         cycle_.set_last_bbox(rect);
-        if (!overlay_.is_shown() && cycle_.overlay_visible()) {
-            overlay_.show_window(rect);
-            overlay_.redraw_active_items();
-        }
+    }
+    // Restored in place on a static screen, nothing else would bring the overlay back.
+    if ((moved || returned) && !overlay_.is_shown() && cycle_.overlay_visible()) {
+        overlay_.show_window(rect);
+        overlay_.redraw_active_items();
     }
     if (!overlay_model_.empty() && config_.get_bool("use_optical_flow", true)) perform_optical_flow_tracking(rect);
 }

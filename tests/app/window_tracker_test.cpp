@@ -143,4 +143,25 @@ TEST_F(WindowTrackerTest, RestoredTargetStartsTrackingAfreshFromItsFirstGrab) {
     EXPECT_NEAR(first_box()[1], 100, 1.5) << "points seeded from the first grab after the restore";
 }
 
+TEST_F(WindowTrackerTest, OverlayComesBackWhenTheTargetIsRestoredInPlace) {
+    tracker.track_target_window();
+    ASSERT_TRUE(overlay.shown);
+    place_window(WINDOW, true);
+    tracker.track_target_window();
+    ASSERT_FALSE(overlay.shown);
+    place_window(WINDOW);
+    tracker.track_target_window();
+    EXPECT_TRUE(overlay.shown);
+    EXPECT_EQ(overlay.rect, WINDOW);
+
+    // Hidden by the user, it stays hidden through a minimise and restore.
+    cycle.set_overlay_visible(false);
+    overlay.hide_window();
+    place_window(WINDOW, true);
+    tracker.track_target_window();
+    place_window(WINDOW);
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+}
+
 }  // namespace
