@@ -40,8 +40,12 @@ void WindowTracker::tick() {
         overlay_.set_geometry(rect);
         cycle_.set_last_bbox(rect);
     }
-    // Restored in place on a static screen, nothing else would bring the overlay back.
-    if ((moved || returned) && !overlay_.is_shown() && cycle_.overlay_visible()) {
+    // Restored in place on a static screen, nothing else would bring the overlay back. The
+    // layout depends on the window's size, which passes through odd values while the window
+    // manager animates a restore: a shown overlay is laid out again at every change.
+    if (moved && overlay_.is_shown()) {
+        overlay_.redraw_active_items();
+    } else if ((moved || returned) && !overlay_.is_shown() && cycle_.overlay_visible()) {
         overlay_.show_window(rect);
         overlay_.redraw_active_items();
     }

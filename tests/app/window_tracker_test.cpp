@@ -76,9 +76,11 @@ TEST_F(WindowTrackerTest, OverlayCoversTheFoundWindowAndGoesWhenItIsMinimisedOrG
 
     const CaptureRect moved{400, 250, 1200, 850};
     place_window(moved);
+    overlay.calls.clear();
     tracker.track_target_window();
     EXPECT_EQ(overlay.rect, moved);
     EXPECT_EQ(cycle.last_bbox(), moved);
+    EXPECT_EQ(overlay.calls, std::vector<std::string>{"redraw"}) << "laid out again for the new size";
 
     place_window(moved, true);
     tracker.track_target_window();
