@@ -16,12 +16,18 @@ WindowTracker::WindowTracker(Config& config, WindowLocator& locator, ScreenCaptu
     : config_(config), locator_(locator), capturer_(capturer), cycle_(cycle), overlay_model_(overlay_model),
       overlay_(overlay), is_running_(std::move(is_running)) {}
 
+// A lasting error would otherwise write a stack trace every tick: the first one is logged,
+// the rest only counted until a tick succeeds again.
 void WindowTracker::track_target_window() {
     try {
         tick();
     } catch (...) {
-        log_exception(app_log(), "Error in track_target_window");
+        if (repeated_errors_ < 0) log_exception(app_log(), "Error in track_target_window");
+        ++repeated_errors_;
+        return;
     }
+    if (repeated_errors_ > 0) app_log().info("The tracking error repeated {} times", repeated_errors_);
+    repeated_errors_ = -1;
 }
 
 void WindowTracker::tick() {
@@ -74,14 +80,14 @@ void WindowTracker::perform_optical_flow_tracking(const CaptureRect& bbox) {
     if (!frame || frame->empty()) return;
     cv::Mat grey;
     cv::cvtColor(*frame, grey, cv::COLOR_BGR2GRAY);
-    const cv::Mat previous = cycle_.prev_gray_img();
+    // One step with the cycle's lock: a picture the cycle stores meanwhile is kept.
+    const cv::Mat previous = cycle_.exchange_prev_gray_img(grey);
     if (!previous.empty() && previous.size() == grey.size()) {
         bool moved = false;
         overlay_model_.update_items(
             [&](std::vector<ActiveItem>& items) { moved = track_active_items(previous, grey, items); });
         if (moved) overlay_.redraw_active_items();
     }
-    cycle_.set_prev_gray_img(std::move(grey));
 }
 
 }  // namespace qvo

@@ -40,6 +40,7 @@ private:
     OverlayView& overlay_;
     std::function<bool()> is_running_;
     bool target_away_ = false;  // minimised or gone at the last tick
+    int repeated_errors_ = -1;  // failing ticks after the logged one; -1 while ticks succeed
 };
 
 }  // namespace qvo

@@ -108,6 +108,11 @@ void TranslationCycle::set_prev_gray_img(cv::Mat grey) {
     prev_gray_img_ = std::move(grey);
 }
 
+cv::Mat TranslationCycle::exchange_prev_gray_img(cv::Mat grey) {
+    std::lock_guard lock(state_mutex_);
+    return std::exchange(prev_gray_img_, std::move(grey));
+}
+
 int TranslationCycle::block_id_counter() const {
     std::lock_guard lock(state_mutex_);
     return block_id_counter_;

@@ -62,6 +62,8 @@ public:
     // Replaced as a whole, never changed in place, so a reader's copy stays valid.
     cv::Mat prev_gray_img() const;
     void set_prev_gray_img(cv::Mat grey);
+    // Stores `grey` and returns the picture it replaces.
+    cv::Mat exchange_prev_gray_img(cv::Mat grey);
     int block_id_counter() const;
     // A new run: the first frame is never skipped as unchanged and ids start at 1 again.
     void reset_for_start();

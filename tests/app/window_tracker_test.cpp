@@ -7,6 +7,7 @@
 #include "core/defaults.h"
 #include "overlay/fake_clock.h"
 #include "pipeline/platform_stages.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -164,6 +165,22 @@ TEST_F(WindowTrackerTest, OverlayComesBackWhenTheTargetIsRestoredInPlace) {
     place_window(WINDOW);
     tracker.track_target_window();
     EXPECT_FALSE(overlay.shown);
+}
+
+TEST_F(WindowTrackerTest, APersistentErrorIsLoggedOnceAndItsRepeatsCounted) {
+    const auto logged = [start = count_log_lines("app.log", "Error in track_target_window")] {
+        return count_log_lines("app.log", "Error in track_target_window") - start;
+    };
+    draw_first_line(text_page(0));
+    windows.fail_capture = true;
+    for (int i = 0; i < 50; ++i) tracker.track_target_window();
+    EXPECT_EQ(logged(), 1);
+    windows.fail_capture = false;
+    tracker.track_target_window();
+    EXPECT_EQ(count_log_lines("app.log", "The tracking error repeated 49 times"), 1);
+    windows.fail_capture = true;
+    tracker.track_target_window();
+    EXPECT_EQ(logged(), 2) << "a new spell of errors is logged";
 }
 
 }  // namespace
