@@ -10,7 +10,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/views.h"
+#include "core/config.h"
+#include "core/defaults.h"
+#include "overlay/fake_clock.h"
 #include "pipeline/cycle_fakes.h"
+#include "pipeline/platform_stages.h"
+#include "pipeline/translation_cycle.h"
 #include "platform/window_system.h"
 
 namespace qvo::test {
@@ -103,5 +108,39 @@ inline cv::Mat text_page(int shift = 0, cv::Size size = {800, 600}) {
                     cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(230, 230, 230), 2);
     return page;
 }
+
+// A translation cycle on fake stages and the overlay the controllers drive. With
+// `platform_lookup` the cycle finds and grabs the target through the platform adapters over
+// `windows`, as the program does.
+struct CycleRig {
+    explicit CycleRig(bool platform_lookup = false)
+        : config(DEFAULTS()),
+          model(config, clock),
+          target_locator(windows),
+          target_capturer(windows),
+          overlay(model),
+          cycle(config, model,
+                {platform_lookup ? static_cast<WindowLocator&>(target_locator) : locator,
+                 platform_lookup ? static_cast<ScreenCapturer&>(target_capturer) : capturer, ocr, grouping, cache,
+                 translator, failures, overlay, gui},
+                clock) {}
+
+    FakeClock clock;
+    Config config;
+    OverlayModel model;
+    FakeWindowSystem windows;
+    PlatformWindowLocator target_locator;
+    PlatformScreenCapturer target_capturer;
+    FakeLocator locator;
+    FakeCapturer capturer;
+    FakeOcr ocr;
+    FakeGrouping grouping;
+    FakeCache cache;
+    FakeTranslator translator;
+    FakeFailureLog failures;
+    FakeOverlayWindow overlay;
+    QueuePoster gui;
+    TranslationCycle cycle;
+};
 
 }  // namespace qvo::test

@@ -32,14 +32,10 @@ struct CycleThreads {
     ~CycleThreads() { join(); }
 };
 
-class RunControllerTest : public ::testing::Test {
+class RunControllerTest : public ::testing::Test, protected CycleRig {
 protected:
     RunControllerTest()
-        : config(DEFAULTS()),
-          model(config, clock),
-          overlay(model),
-          cycle(config, model, {locator, capturer, ocr, grouping, cache, translator, failures, overlay, gui}, clock),
-          run(config, model, &cycle, {overlay, control_center, mini}, gui, [this](bool force) {
+        : run(config, model, &cycle, {overlay, control_center, mini}, gui, [this](bool force) {
               cycles.launch([this, force] { cycle.run_single_translation_cycle(force); });
           }) {
         locator.windows["Game"] = {100, 100, 340, 220};
@@ -55,19 +51,6 @@ protected:
         });
     }
 
-    FakeClock clock;
-    Config config;
-    OverlayModel model;
-    FakeLocator locator;
-    FakeCapturer capturer;
-    FakeOcr ocr;
-    FakeGrouping grouping;
-    FakeCache cache;
-    FakeTranslator translator;
-    FakeFailureLog failures;
-    FakeOverlayWindow overlay;
-    QueuePoster gui;
-    TranslationCycle cycle;
     FakeControlCenter control_center;
     FakeMiniController mini;
     CycleThreads cycles;

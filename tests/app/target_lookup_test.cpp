@@ -16,15 +16,9 @@ namespace {
 using namespace qvo;
 using namespace qvo::test;
 
-class TargetLookupTest : public ::testing::Test {
+class TargetLookupTest : public ::testing::Test, protected CycleRig {
 protected:
-    TargetLookupTest()
-        : config(DEFAULTS()),
-          model(config, clock),
-          locator(windows),
-          capturer(windows),
-          overlay(model),
-          cycle(config, model, {locator, capturer, ocr, grouping, cache, translator, failures, overlay, gui}, clock) {
+    TargetLookupTest() : CycleRig(true) {
         cycle.set_target_window_title("Game");
         ocr.lines = {line(1, "Another program's text", 10, 10, 220, 30)};
         model.update_items([](std::vector<ActiveItem>& items) {
@@ -40,21 +34,6 @@ protected:
         ASSERT_TRUE(gui.run_until([this] { return !cycle.translation_in_progress(); }));
         gui.run_pending();
     }
-
-    FakeClock clock;
-    Config config;
-    OverlayModel model;
-    FakeWindowSystem windows;
-    PlatformWindowLocator locator;
-    PlatformScreenCapturer capturer;
-    FakeOcr ocr;
-    FakeGrouping grouping;
-    FakeCache cache;
-    FakeTranslator translator;
-    FakeFailureLog failures;
-    FakeOverlayWindow overlay;
-    QueuePoster gui;
-    TranslationCycle cycle;
 };
 
 TEST_F(TargetLookupTest, CycleOnAMinimisedTargetEndsLikeOneOnAMissingTarget) {

@@ -16,16 +16,10 @@ using namespace qvo::test;
 
 constexpr CaptureRect WINDOW{300, 200, 1100, 800};
 
-class WindowTrackerTest : public ::testing::Test {
+class WindowTrackerTest : public ::testing::Test, protected CycleRig {
 protected:
     WindowTrackerTest()
-        : config(DEFAULTS()),
-          model(config, clock),
-          overlay(model),
-          cycle(config, model, {locator, capturer, ocr, grouping, cache, translator, failures, overlay, gui}, clock),
-          target_locator(windows),
-          target_capturer(windows),
-          tracker(config, target_locator, target_capturer, cycle, model, overlay, [this] { return running; }) {
+        : tracker(config, target_locator, target_capturer, cycle, model, overlay, [this] { return running; }) {
         cycle.set_target_window_title("Game");
         place_window(WINDOW);
     }
@@ -49,22 +43,6 @@ protected:
     }
     BoxF first_box() const { return model.active_items().at(0).bbox; }
 
-    FakeClock clock;
-    Config config;
-    OverlayModel model;
-    FakeLocator locator;
-    FakeCapturer capturer;
-    FakeOcr ocr;
-    FakeGrouping grouping;
-    FakeCache cache;
-    FakeTranslator translator;
-    FakeFailureLog failures;
-    FakeOverlayWindow overlay;
-    QueuePoster gui;
-    TranslationCycle cycle;
-    FakeWindowSystem windows;
-    PlatformWindowLocator target_locator;
-    PlatformScreenCapturer target_capturer;
     bool running = true;
     WindowTracker tracker;
 };
