@@ -5,7 +5,6 @@
 #include <thread>
 
 #include <QMessageBox>
-#include <opencv2/imgproc.hpp>
 #include <spdlog/spdlog.h>
 
 #include "app/diagnostics.h"
@@ -16,7 +15,6 @@
 #include "grammar/grammar_pass.h"
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
-#include "pipeline/optical_flow.h"
 #include "translation/local_model.h"
 
 namespace qvo {
@@ -88,6 +86,14 @@ App::App() : overlay_model_(config_) {
             CycleStages{*locator_, *capturer_, *ocr_, *ocr_, *translator_, *translator_, failure_log_, *overlay_,
                         *poster_});
     }
+    overlay_view_ = std::make_unique<OverlayWindowView>(*overlay_);
+    control_center_view_ = std::make_unique<ControlCenterWindowView>(*control_center_);
+    run_ = std::make_unique<RunController>(config_, overlay_model_, cycle_.get(),
+                                           RunViews{*overlay_view_, *control_center_view_, mini_host_}, *poster_,
+                                           [this](bool force) { start_cycle_thread(force); });
+    if (cycle_)
+        tracker_ = std::make_unique<WindowTracker>(config_, *locator_, *capturer_, *cycle_, overlay_model_,
+                                                   *overlay_view_, [this] { return run_->is_running(); });
     overlay_->set_interactive_key_test([this] {
         return hook_ && hook_->is_key_pressed(config_.get_string("hotkey_interactive", "shift"));
     });
@@ -165,13 +171,7 @@ void App::setup_global_hotkeys() {
         }
     }
     hotkey_handles_.clear();
-    const std::function<void()> actions[] = {
-        [this] { post([this] { on_hotkey_triggered(); }); },
-        [this] { post([this] { toggle_translation_active(); }); },
-        [this] { if (is_running_) post([this] { toggle_auto_translate_mode(); }); },
-        [this] { if (is_running_) post([this] { toggle_overlay_visibility(); }); },
-        [this] { if (is_running_) post([this] { toggle_translation_active(); }); },
-    };
+    const std::vector<std::function<void()>> actions = run_->hotkey_actions();
     for (std::size_t i = 0; i < std::size(HOTKEYS); ++i) {
         const std::string hotkey = ascii_lower(config_.get_string(HOTKEYS[i].key, HOTKEYS[i].fallback));
         try {
@@ -183,162 +183,13 @@ void App::setup_global_hotkeys() {
     }
 }
 
-void App::on_hotkey_triggered() {
-    if (!is_running_ || !cycle_) return;
-    // The window tracker shows the overlay as soon as the target is found, before anything
-    // is drawn: only translations on screen are hidden by the key, an empty overlay is not.
-    if (overlay_->isVisible() && !overlay_model_.empty()) {
-        cycle_->set_overlay_visible(false);
-        overlay_->hide_window();
-        // Pressed again, the key must bring translations back even on an unchanged screen.
-        cycle_->forget_previous_frame();
-        return;
-    }
-    cycle_->set_overlay_visible(true);
-    start_cycle_thread(false);
-}
-
-void App::toggle_translation_active() {
-    if (is_running_) stop_translation();
-    else start_translation();
-}
-
-void App::start_translation() {
-    is_running_ = true;
-    if (cycle_) {
-        cycle_->reset_for_start();
-        cycle_->set_overlay_visible(true);
-        cycle_->set_target_window_title(control_center_->target_window_text());
-    }
-    overlay_->clear_active_items();
-    control_center_->set_running(true);
-    control_center_->hide();
-    show_mini_controller();
-}
-
-void App::stop_translation() {
-    is_running_ = false;
-    control_center_->set_running(false);
-    if (is_auto_translating_) {
-        is_auto_translating_ = false;
-        control_center_->set_auto_switch(false);
-        if (mini_controller_) mini_controller_->set_auto_state(false);
-    }
-    overlay_->clear_active_items();
-    overlay_->hide_window();
-    hide_mini_controller();
-    control_center_->show();
-}
-
-void App::set_auto_mode(bool on) {
-    if (on != is_auto_translating_) toggle_auto_translate_mode();
-    else if (!is_running_) control_center_->set_auto_switch(false);
-}
-
-void App::toggle_auto_translate_mode() {
-    if (!is_running_) {
-        control_center_->set_auto_switch(false);
-        return;
-    }
-    const bool on = !is_auto_translating_;
-    is_auto_translating_ = on;
-    control_center_->set_auto_switch(on);
-    if (mini_controller_) mini_controller_->set_auto_state(on);
-    if (!on) return;
-    // A loop that is no longer the current one ends at its next check, so switching off and
-    // on quickly never leaves two loops running side by side.
-    const int generation = ++auto_generation_;
-    named_thread("AutoTranslateLoop", [this, generation] { auto_translation_loop(generation); }).detach();
-}
-
-void App::auto_translation_loop(int generation) {
-    const auto current = [this, generation] {
-        return is_running_ && is_auto_translating_ && auto_generation_ == generation;
-    };
-    while (current()) {
-        run_single_translation_cycle(false);
-        const auto wake = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(config_.get_double("loop_interval", 1.0));
-        while (current() && std::chrono::steady_clock::now() < wake)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-void App::toggle_overlay_visibility() {
-    if (!is_running_ || !cycle_) return;
-    if (overlay_->isVisible()) {
-        overlay_->hide_window();
-        cycle_->set_overlay_visible(false);
-        return;
-    }
-    cycle_->set_overlay_visible(true);
-    overlay_->show_window(cycle_->last_bbox());
-    overlay_->redraw_active_items();
-}
-
-void App::show_mini_controller() {
-    if (mini_controller_) return;
-    mini_controller_ = new MiniController(nullptr, {[this] { toggle_auto_translate_mode(); },
-                                                    [this] { toggle_overlay_visibility(); },
-                                                    [this] { restore_dashboard(); },
-                                                    [this] { toggle_translation_active(); }});
-    mini_controller_->set_auto_state(is_auto_translating_);
-    mini_controller_->show();
-}
-
-void App::hide_mini_controller() {
-    if (mini_controller_) mini_controller_->close();  // deletes itself
-    mini_controller_ = nullptr;
-}
-
-void App::restore_dashboard() {
-    hide_mini_controller();
-    control_center_->show();
-}
+void App::set_auto_mode(bool on) { run_->set_auto_mode(on); }
 
 // --- window tracking ---
 
 void App::track_target_window() {
-    try {
-        const std::string title = cycle_ ? cycle_->target_window_title() : std::string();
-        if (is_running_ && !title.empty()) {
-            const auto found = windows_->get_window_rect_by_title(title);
-            if (!found || found->minimized || found->rect.x1 < -10000 || found->rect.y1 < -10000) {
-                if (overlay_->isVisible()) overlay_->hide_window();
-            } else {
-                const platform::ScreenRect& r = found->rect;
-                const CaptureRect rect{r.x1, r.y1, r.x2, r.y2};
-                if (overlay_->geometry() != QRect(r.x1, r.y1, r.width(), r.height())) {
-                    overlay_->setGeometry(r.x1, r.y1, r.width(), r.height());
-                    cycle_->set_last_bbox(rect);
-                    if (!overlay_->isVisible() && cycle_->overlay_visible()) {
-                        overlay_->show_window(rect);
-                        overlay_->redraw_active_items();
-                    }
-                }
-                if (!overlay_model_.empty() && config_.get_bool("use_optical_flow", true))
-                    perform_optical_flow_tracking(rect);
-            }
-        }
-    } catch (...) {
-        log_exception(app_log(), "Error in track_target_window");
-    }
+    if (tracker_) tracker_->track_target_window();
     tracking_timer_.start(static_cast<int>(config_.get_int("optical_flow_interval", 30)));
-}
-
-void App::perform_optical_flow_tracking(const CaptureRect& bbox) {
-    const cv::Mat frame = windows_->capture_screen(platform::ScreenRect{bbox.x1, bbox.y1, bbox.x2, bbox.y2});
-    if (frame.empty()) return;
-    cv::Mat grey;
-    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-    const cv::Mat previous = cycle_->prev_gray_img();
-    if (!previous.empty() && previous.size() == grey.size()) {
-        bool moved = false;
-        overlay_model_.update_items(
-            [&](std::vector<ActiveItem>& items) { moved = track_active_items(previous, grey, items); });
-        if (moved) overlay_->redraw_active_items();
-    }
-    cycle_->set_prev_gray_img(std::move(grey));
 }
 
 // --- control center requests ---
@@ -349,7 +200,7 @@ std::vector<std::string> App::refresh_window_list() {
 }
 
 void App::select_target_window(const std::string& title) {
-    if (is_running_ && cycle_) cycle_->set_target_window_title(trimmed(QString::fromStdString(title)));
+    run_->select_target_window(trimmed(QString::fromStdString(title)));
 }
 
 void App::apply_translator_settings() {

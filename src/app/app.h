@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include "core/config.h"
@@ -26,6 +25,9 @@
 #include "ui/mini_controller/mini_controller.h"
 #include "ui/overlay/overlay_window.h"
 #include "app/qt_gui_poster.h"
+#include "app/run_controller.h"
+#include "app/widget_views.h"
+#include "app/window_tracker.h"
 
 namespace qvo {
 
@@ -36,25 +38,13 @@ public:
 
     ControlCenter& control_center() { return *control_center_; }
     OverlayWindow& overlay() { return *overlay_; }
-    bool is_running() const { return is_running_.load(); }
-    bool is_auto_translating() const { return is_auto_translating_.load(); }
-    MiniController* mini_controller() const { return mini_controller_; }
+    bool is_running() const { return run_->is_running(); }
+    bool is_auto_translating() const { return run_->is_auto_translating(); }
+    MiniController* mini_controller() const { return mini_host_.window(); }
 
     void run_single_translation_cycle(bool force_retranslate = false);
 
-    // Run control.
     void setup_global_hotkeys();
-    void on_hotkey_triggered();
-    void toggle_translation_active();
-    void toggle_auto_translate_mode();
-    void toggle_overlay_visibility();
-    void show_mini_controller();
-    void hide_mini_controller();
-    void restore_dashboard();
-
-    // Window tracking.
-    void track_target_window();
-    void perform_optical_flow_tracking(const CaptureRect& bbox);
 
     // Status lines.
     void update_status_labels();
@@ -64,7 +54,7 @@ public:
     void on_close();
 
     // ControlCenterActions
-    void toggle_run() override { toggle_translation_active(); }
+    void toggle_run() override { run_->toggle_translation_active(); }
     void set_auto_mode(bool on) override;
     std::vector<std::string> refresh_window_list() override;
     void select_target_window(const std::string& title) override;
@@ -75,9 +65,7 @@ public:
     void close_requested() override { on_close(); }
 
 private:
-    void start_translation();
-    void stop_translation();
-    void auto_translation_loop(int generation);
+    void track_target_window();
     void apply_translator_settings();
     void set_status_llm(const std::string& status);
     void post(std::function<void()> task);
@@ -96,12 +84,13 @@ private:
     std::unique_ptr<PlatformScreenCapturer> capturer_;
     std::unique_ptr<QtGuiPoster> poster_;
     std::unique_ptr<TranslationCycle> cycle_;
-    QPointer<MiniController> mini_controller_;
+    std::unique_ptr<OverlayWindowView> overlay_view_;
+    std::unique_ptr<ControlCenterWindowView> control_center_view_;
+    MiniControllerWindowHost mini_host_;
+    std::unique_ptr<RunController> run_;
+    std::unique_ptr<WindowTracker> tracker_;
     QTimer tracking_timer_;
 
-    std::atomic<bool> is_running_{false};
-    std::atomic<bool> is_auto_translating_{false};
-    std::atomic<int> auto_generation_{0};
     std::vector<platform::HotkeyHandle> hotkey_handles_;
 
     mutable std::mutex status_mutex_;

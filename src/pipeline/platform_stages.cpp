@@ -2,11 +2,13 @@
 
 namespace qvo {
 
-std::optional<CaptureRect> PlatformWindowLocator::get_window_rect_by_title(const std::string& title_part) {
+WindowLookup PlatformWindowLocator::get_window_rect_by_title(const std::string& title_part) {
     const auto found = windows_.get_window_rect_by_title(title_part);
-    if (!found) return std::nullopt;
+    if (!found) return {};
     const platform::ScreenRect& r = found->rect;
-    return CaptureRect{r.x1, r.y1, r.x2, r.y2};
+    const bool off_screen = r.x1 < -10000 || r.y1 < -10000;
+    return {found->minimized || off_screen ? WindowLookup::State::minimized : WindowLookup::State::found,
+            CaptureRect{r.x1, r.y1, r.x2, r.y2}};
 }
 
 std::optional<Frame> PlatformScreenCapturer::capture_screen(const std::optional<CaptureRect>& rect) {

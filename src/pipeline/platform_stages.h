@@ -6,12 +6,12 @@
 
 namespace qvo {
 
-// A minimised window is still found: its capture then comes back empty and the cycle ends
-// quietly instead of warning that the window is gone.
+// The one lookup of the target for the cycle and window tracking. A minimised window keeps
+// its last place on X11 and is moved far off-screen on the other platform: both are minimised.
 class PlatformWindowLocator final : public WindowLocator {
 public:
     explicit PlatformWindowLocator(platform::WindowSystem& windows) : windows_(windows) {}
-    std::optional<CaptureRect> get_window_rect_by_title(const std::string& title_part) override;
+    WindowLookup get_window_rect_by_title(const std::string& title_part) override;
 
 private:
     platform::WindowSystem& windows_;

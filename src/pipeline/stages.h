@@ -13,11 +13,20 @@ namespace qvo {
 
 class Config;
 
+// What a lookup of the target window found. Only a found window has a place on screen and a
+// picture to take; a minimised one counts as away until it is restored.
+struct WindowLookup {
+    enum class State { found, minimized, gone };
+    State state = State::gone;
+    CaptureRect rect;  // valid when found
+    bool found() const { return state == State::found; }
+};
+
 class WindowLocator {
 public:
     virtual ~WindowLocator() = default;
     // The first visible window whose title contains `title_part` (case-insensitive).
-    virtual std::optional<CaptureRect> get_window_rect_by_title(const std::string& title_part) = 0;
+    virtual WindowLookup get_window_rect_by_title(const std::string& title_part) = 0;
 };
 
 class ScreenCapturer {

@@ -19,6 +19,7 @@ namespace qvo {
 // Everything one cycle carries from its synchronous part into its asynchronous tail.
 struct TranslationCycle::Run {
     bool force = false;
+    int overlay_hidings = 0;  // as the cycle began
     double started = 0.0;  // monotonic
     double t_capture = 0.0, t_ocr = 0.0, t_group = 0.0, t_cache = 0.0, t_llm = 0.0;
     // Read once, so the static test, recognition and the filter agree on one set of zones.
@@ -77,6 +78,11 @@ std::string TranslationCycle::target_window_title() const {
     return target_window_title_;
 }
 
+void TranslationCycle::set_overlay_visible(bool visible) {
+    if (!visible) ++overlay_hidings_;
+    overlay_visible_.store(visible);
+}
+
 void TranslationCycle::set_user_merges(MergeGroups merges) {
     std::lock_guard lock(state_mutex_);
     user_merges_ = std::move(merges);
@@ -100,6 +106,11 @@ cv::Mat TranslationCycle::prev_gray_img() const {
 void TranslationCycle::set_prev_gray_img(cv::Mat grey) {
     std::lock_guard lock(state_mutex_);
     prev_gray_img_ = std::move(grey);
+}
+
+cv::Mat TranslationCycle::exchange_prev_gray_img(cv::Mat grey) {
+    std::lock_guard lock(state_mutex_);
+    return std::exchange(prev_gray_img_, std::move(grey));
 }
 
 int TranslationCycle::block_id_counter() const {
@@ -135,6 +146,7 @@ void TranslationCycle::run_single_translation_cycle(bool force_retranslate) {
     }
     auto run = std::make_shared<Run>();
     run->force = force_retranslate;
+    run->overlay_hidings = overlay_hidings_.load();
     bool tail_owns_mark = false;
     try {
         tail_owns_mark = run_cycle(run);
@@ -149,11 +161,13 @@ bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
     std::optional<CaptureRect> rect;
     const std::string title = target_window_title();
     if (!title.empty()) {
-        rect = stages_.locator.get_window_rect_by_title(title);
-        if (!rect) {
+        // A minimised window has nothing to capture: its place shows other programs.
+        const WindowLookup target = stages_.locator.get_window_rect_by_title(title);
+        if (!target.found()) {
             app_log().warn("Target window with title containing '{}' not found.", title);
             return false;
         }
+        rect = target.rect;
     }
     set_last_bbox(rect);
 
@@ -185,7 +199,12 @@ bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
     decide_blocks(*run, model_.active_items());
     run->t_cache = clock_.monotonic() - t0;
 
-    if (overlay_visible()) post_if_overlay([this, rect] { stages_.overlay.show_window(rect); });
+    if (overlay_visible()) {
+        post_if_overlay([this, rect, hidings = run->overlay_hidings] {
+            // A stop or hide that came while the cycle ran wins: the overlay stays hidden.
+            if (overlay_hidings_.load() == hidings) stages_.overlay.show_window(rect);
+        });
+    }
     if (run->to_translate.empty()) {
         stages_.gui.post([this, run] { on_cached_draw_done(run); });
         return true;

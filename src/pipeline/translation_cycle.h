@@ -53,7 +53,8 @@ public:
     // Run state shared with run control and window tracking.
     void set_target_window_title(std::string title);
     std::string target_window_title() const;
-    void set_overlay_visible(bool visible) { overlay_visible_.store(visible); }
+    // Hiding also withdraws the showing that cycles begun before it have posted or will post.
+    void set_overlay_visible(bool visible);
     bool overlay_visible() const { return overlay_visible_.load(); }
     void set_user_merges(MergeGroups merges);
     std::optional<CaptureRect> last_bbox() const;
@@ -61,6 +62,8 @@ public:
     // Replaced as a whole, never changed in place, so a reader's copy stays valid.
     cv::Mat prev_gray_img() const;
     void set_prev_gray_img(cv::Mat grey);
+    // Stores `grey` and returns the picture it replaces.
+    cv::Mat exchange_prev_gray_img(cv::Mat grey);
     int block_id_counter() const;
     // A new run: the first frame is never skipped as unchanged and ids start at 1 again.
     void reset_for_start();
@@ -96,6 +99,7 @@ private:
 
     std::atomic<bool> in_progress_{false};
     std::atomic<bool> overlay_visible_{true};
+    std::atomic<int> overlay_hidings_{0};
 
     mutable std::mutex state_mutex_;
     std::string target_window_title_;

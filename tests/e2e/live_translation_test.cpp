@@ -88,6 +88,13 @@ protected:
         return count_box_colour(root(cv::Rect(target.x1 + dx, target.y1 + 200 + dy, 500, 100)));
     }
 
+    // Where the drawn boxes are in a picture: the bounding rectangle of the box colour.
+    static cv::Rect drawn_boxes(const cv::Mat& screen) {
+        cv::Mat mask;
+        cv::inRange(screen, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
+        return cv::boundingRect(mask);
+    }
+
     std::unique_ptr<XSession> session_;
     std::unique_ptr<qvo::platform::WindowSystem> windows_;
     TempDir temp_;
@@ -136,6 +143,40 @@ TEST_F(LiveTranslationTest, HotkeyTranslatesHidesReusesCacheAndFollowsTheWindow)
     // Minimised target: the overlay goes.
     minimise_window(window);
     EXPECT_TRUE(wait_until([&] { return boxes_around(moved) == 0 && boxes_around(moved, 0, -20) == 0; }, 5s));
+}
+
+TEST_F(LiveTranslationTest, MinimisedAndRestoredTargetGetsItsTranslationBackOnItsText) {
+    write_config({{"model_path", make_model().string()}});
+    const qvo::platform::ScreenRect target = start_target();
+    start_program();
+    press_keys({"Control_L", "Alt_L", "s"});
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
+    press_keys({"Scroll_Lock"});
+    // The translation itself, not the loading text: the two are laid out differently.
+    ASSERT_TRUE(wait_until([&] { return count_log_lines(log_file("performance.log"), "Capture: ") == 1; }, 90s));
+    ASSERT_TRUE(wait_until([&] { return boxes_around(target) > 3000; }, 5s));
+    std::this_thread::sleep_for(500ms);  // a few tracking ticks over the settled picture
+    const cv::Mat before = grab_root();
+    save_artifact("e2e_before_minimise", before);
+
+    const unsigned long window = find_window(TARGET_TITLE);
+    minimise_window(window);
+    EXPECT_TRUE(wait_until([&] { return boxes_around(target) == 0; }, 5s));
+    std::this_thread::sleep_for(300ms);
+    // Restored in place, on a static screen and without a new cycle (manual mode).
+    run("xdotool windowactivate --sync " + std::to_string(window));
+    EXPECT_TRUE(wait_until([&] { return boxes_around(target) > 3000; }, 5s));
+    std::this_thread::sleep_for(500ms);
+    const cv::Mat after = grab_root();
+    save_artifact("e2e_after_restore", after);
+
+    const cv::Rect area(target.x1, target.y1, target.width(), target.height());
+    const cv::Rect was = drawn_boxes(before(area)), is = drawn_boxes(after(area));
+    ASSERT_GT(was.area(), 0);
+    EXPECT_NEAR(is.x, was.x, 3);
+    EXPECT_NEAR(is.y, was.y, 3);
+    EXPECT_NEAR(is.br().x, was.br().x, 3);
+    EXPECT_NEAR(is.br().y, was.br().y, 3);
 }
 
 TEST_F(LiveTranslationTest, ClosingTheControlCenterWhileTranslatingExitsAtOnce) {

@@ -59,10 +59,10 @@ private:
 
 struct FakeLocator final : WindowLocator {
     std::map<std::string, CaptureRect> windows;
-    std::optional<CaptureRect> get_window_rect_by_title(const std::string& title) override {
+    WindowLookup get_window_rect_by_title(const std::string& title) override {
         const auto found = windows.find(title);
-        if (found == windows.end()) return std::nullopt;
-        return found->second;
+        if (found == windows.end()) return {};
+        return {WindowLookup::State::found, found->second};
     }
 };
 

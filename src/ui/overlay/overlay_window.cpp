@@ -82,9 +82,10 @@ void OverlayWindow::render_translations(const std::vector<TranslationBlock>& blo
 void OverlayWindow::redraw_active_items() {
     RedrawSettings settings = read_redraw_settings(config_);
     settings.fit.font_family = resolve_overlay_font_family(config_);
-    // Until the window is laid out its size is not known; the screen stands in for it.
+    // Until the window is given a size its own is meaningless; the screen stands in for it.
+    // A small target keeps its size, so the boxes stay inside it.
     QSize canvas = size();
-    if (canvas.width() < 100 || canvas.height() < 100) {
+    if (!testAttribute(Qt::WA_Resized) || canvas.isEmpty()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) canvas = screen->geometry().size();
     }
     RedrawInput input{model_.active_items(), static_cast<double>(canvas.width()), static_cast<double>(canvas.height()),

@@ -58,6 +58,16 @@ TEST_F(OverlayWindowTest, ShowPlacesTheWindowOverTheRectangleOrTheScreen) {
     EXPECT_EQ(window.geometry(), QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size()));
 }
 
+TEST_F(OverlayWindowTest, SmallTargetLaysOutWithinItsOwnSize) {
+    window.show_window(CaptureRect{0, 0, 90, 60});
+    render_texts(model, window, {{"Open", "A much longer translation of it", {10, 10, 80, 30}}});
+    ASSERT_EQ(window.visual_items().size(), 1u);
+    ASSERT_TRUE(window.visual_items()[0].rendered_bbox.has_value());
+    const auto drawn = *window.visual_items()[0].rendered_bbox;
+    EXPECT_LE(drawn[2], 90);
+    EXPECT_LE(drawn[3], 60);
+}
+
 TEST_F(OverlayWindowTest, DrawsBoxesAndKeepsItemsWhenHiddenOrShownAgain) {
     window.show_window(CaptureRect{0, 0, 800, 600});
     render_texts(model, window, {{"Open the gate", "문을 열어라", {100, 100, 300, 130}}});

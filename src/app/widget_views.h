@@ -1,0 +1,52 @@
+#pragma once
+// The real windows behind the controllers' views: thin forwarding on the GUI thread.
+
+#include <QPointer>
+
+#include "app/views.h"
+#include "ui/control_center/control_center.h"
+#include "ui/mini_controller/mini_controller.h"
+#include "ui/overlay/overlay_window.h"
+
+namespace qvo {
+
+class OverlayWindowView final : public OverlayView {
+public:
+    explicit OverlayWindowView(OverlayWindow& window) : window_(window) {}
+    bool is_shown() const override { return window_.isVisible(); }
+    void show_window(const std::optional<CaptureRect>& rect) override { window_.show_window(rect); }
+    void hide_window() override { window_.hide_window(); }
+    void redraw_active_items() override { window_.redraw_active_items(); }
+    void clear_active_items() override { window_.clear_active_items(); }
+    CaptureRect geometry() const override;
+    void set_geometry(const CaptureRect& rect) override;
+
+private:
+    OverlayWindow& window_;
+};
+
+class ControlCenterWindowView final : public ControlCenterView {
+public:
+    explicit ControlCenterWindowView(ControlCenter& window) : window_(window) {}
+    void set_running(bool running) override { window_.set_running(running); }
+    void set_auto_switch(bool on) override { window_.set_auto_switch(on); }
+    void show_window() override { window_.show(); }
+    void hide_window() override { window_.hide(); }
+    std::string target_window_text() const override { return window_.target_window_text(); }
+
+private:
+    ControlCenter& window_;
+};
+
+class MiniControllerWindowHost final : public MiniControllerHost {
+public:
+    void show_mini_controller(const MiniActions& actions, bool is_auto) override;
+    void hide_mini_controller() override;
+    void set_auto_state(bool is_auto) override;
+    MiniController* window() const { return window_; }
+
+private:
+    QPointer<MiniController> window_;
+};
+
+}  // namespace qvo

@@ -1,0 +1,146 @@
+#pragma once
+// Stand-ins for the window system and the windows that run control and window tracking
+// drive; the cycle's stages come from the pipeline's fakes.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "app/views.h"
+#include "core/config.h"
+#include "core/defaults.h"
+#include "overlay/fake_clock.h"
+#include "pipeline/cycle_fakes.h"
+#include "pipeline/platform_stages.h"
+#include "pipeline/translation_cycle.h"
+#include "platform/window_system.h"
+
+namespace qvo::test {
+
+// Windows by exact title; every capture returns `frame` (or the next of `frames`).
+struct FakeWindowSystem final : platform::WindowSystem {
+    std::map<std::string, platform::WindowGeometry> windows;
+    cv::Mat frame = cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 40, 40));
+    std::vector<std::optional<platform::ScreenRect>> captures;
+    bool fail_capture = false;
+
+    std::optional<platform::WindowGeometry> get_window_rect_by_title(const std::string& title) override {
+        const auto found = windows.find(title);
+        if (found == windows.end()) return std::nullopt;
+        return found->second;
+    }
+    std::vector<std::string> get_all_visible_windows() override { return {}; }
+    cv::Mat capture_screen(const std::optional<platform::ScreenRect>& bbox) override {
+        captures.push_back(bbox);
+        if (fail_capture) throw std::runtime_error("grab failed");
+        return frame.clone();
+    }
+    platform::ScreenRect primary_monitor() override { return {0, 0, 1920, 1080}; }
+    bool is_compositing_manager_running() override { return false; }
+};
+
+// The overlay as both the cycle and the controllers see it; keeps the model up to date as
+// the real window does and records what was asked of it.
+struct FakeOverlayWindow final : OverlayView, OverlayStage {
+    explicit FakeOverlayWindow(OverlayModel& m) : model(m) {}
+    OverlayModel& model;
+    bool shown = false;
+    CaptureRect rect{0, 0, 640, 480};
+    std::vector<std::string> calls;
+
+    bool is_shown() const override { return shown; }
+    void show_window(const std::optional<CaptureRect>& where) override {
+        calls.push_back("show");
+        shown = true;
+        if (where) rect = *where;
+    }
+    void hide_window() override {
+        calls.push_back("hide");
+        shown = false;
+    }
+    void redraw_active_items() override { calls.push_back("redraw"); }
+    void clear_active_items() override { model.clear_active_items(); }
+    CaptureRect geometry() const override { return rect; }
+    void set_geometry(const CaptureRect& r) override { rect = r; }
+    void render_translations(const std::vector<TranslationBlock>& blocks, const TranslationMap& map) override {
+        calls.push_back("render");
+        model.render_translations(blocks, map);
+    }
+    double last_draw_time() const override { return 0.0; }
+    void set_last_draw_time(double) override {}
+    bool window_exists() const override { return true; }
+};
+
+struct FakeControlCenter final : ControlCenterView {
+    bool shown = true;
+    bool running = false;
+    bool auto_switch = false;
+    std::string target = "Game";
+    void set_running(bool on) override { running = on; }
+    void set_auto_switch(bool on) override { auto_switch = on; }
+    void show_window() override { shown = true; }
+    void hide_window() override { shown = false; }
+    std::string target_window_text() const override { return target; }
+};
+
+struct FakeMiniController final : MiniControllerHost {
+    std::optional<MiniActions> actions;  // while it exists
+    bool is_auto = false;
+    void show_mini_controller(const MiniActions& a, bool on) override {
+        if (actions) return;
+        actions = a;
+        is_auto = on;
+    }
+    void hide_mini_controller() override { actions.reset(); }
+    void set_auto_state(bool on) override {
+        if (actions) is_auto = on;
+    }
+};
+
+// Light lines of text on a dark page, `shift` pixels lower: corners for the optical flow.
+inline cv::Mat text_page(int shift = 0, cv::Size size = {800, 600}) {
+    cv::Mat page(size, CV_8UC3, cv::Scalar(30, 30, 30));
+    for (int i = 0; i < 6; ++i)
+        cv::putText(page, "Line of dialogue " + std::to_string(i), cv::Point(100, 150 + 60 * i + shift),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(230, 230, 230), 2);
+    return page;
+}
+
+// A translation cycle on fake stages and the overlay the controllers drive. With
+// `platform_lookup` the cycle finds and grabs the target through the platform adapters over
+// `windows`, as the program does.
+struct CycleRig {
+    explicit CycleRig(bool platform_lookup = false)
+        : config(DEFAULTS()),
+          model(config, clock),
+          target_locator(windows),
+          target_capturer(windows),
+          overlay(model),
+          cycle(config, model,
+                {platform_lookup ? static_cast<WindowLocator&>(target_locator) : locator,
+                 platform_lookup ? static_cast<ScreenCapturer&>(target_capturer) : capturer, ocr, grouping, cache,
+                 translator, failures, overlay, gui},
+                clock) {}
+
+    FakeClock clock;
+    Config config;
+    OverlayModel model;
+    FakeWindowSystem windows;
+    PlatformWindowLocator target_locator;
+    PlatformScreenCapturer target_capturer;
+    FakeLocator locator;
+    FakeCapturer capturer;
+    FakeOcr ocr;
+    FakeGrouping grouping;
+    FakeCache cache;
+    FakeTranslator translator;
+    FakeFailureLog failures;
+    FakeOverlayWindow overlay;
+    QueuePoster gui;
+    TranslationCycle cycle;
+};
+
+}  // namespace qvo::test

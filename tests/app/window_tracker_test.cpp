@@ -1,0 +1,164 @@
+#include "app/window_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include "app_fakes.h"
+#include "core/config.h"
+#include "core/defaults.h"
+#include "overlay/fake_clock.h"
+#include "pipeline/platform_stages.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace qvo;
+using namespace qvo::test;
+
+constexpr CaptureRect WINDOW{300, 200, 1100, 800};
+
+class WindowTrackerTest : public ::testing::Test, protected CycleRig {
+protected:
+    WindowTrackerTest()
+        : tracker(config, target_locator, target_capturer, cycle, model, overlay, [this] { return running; }) {
+        cycle.set_target_window_title("Game");
+        place_window(WINDOW);
+    }
+
+    void place_window(const CaptureRect& r, bool minimized = false) {
+        windows.windows["Game"] = {{r.x1, r.y1, r.x2, r.y2}, minimized};
+    }
+    // A translation drawn over the first line of text_page, with the cycle's grey picture.
+    void draw_first_line(const cv::Mat& page) {
+        model.update_items([](std::vector<ActiveItem>& items) {
+            ActiveItem item;
+            item.block_id = 1;
+            item.bbox = {90, 120, 420, 160};
+            item.translated_text = "대사 0";
+            items.push_back(item);
+        });
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        cycle.set_prev_gray_img(grey);
+        windows.frame = page.clone();
+    }
+    BoxF first_box() const { return model.active_items().at(0).bbox; }
+
+    bool running = true;
+    WindowTracker tracker;
+};
+
+TEST_F(WindowTrackerTest, OverlayCoversTheFoundWindowAndGoesWhenItIsMinimisedOrGone) {
+    tracker.track_target_window();
+    EXPECT_EQ(overlay.rect, WINDOW);
+    EXPECT_TRUE(overlay.shown);
+    EXPECT_EQ(cycle.last_bbox(), WINDOW);
+
+    const CaptureRect moved{400, 250, 1200, 850};
+    place_window(moved);
+    overlay.calls.clear();
+    tracker.track_target_window();
+    EXPECT_EQ(overlay.rect, moved);
+    EXPECT_EQ(cycle.last_bbox(), moved);
+    EXPECT_EQ(overlay.calls, std::vector<std::string>{"redraw"}) << "laid out again for the new size";
+
+    place_window(moved, true);
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+    EXPECT_TRUE(cycle.overlay_visible()) << "the overlay comes back on restore";
+
+    place_window(moved);
+    overlay.shown = true;
+    windows.windows.clear();
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+}
+
+TEST_F(WindowTrackerTest, NothingHappensWhileStoppedOrWithoutATargetTitle) {
+    running = false;
+    tracker.track_target_window();
+    running = true;
+    cycle.set_target_window_title("");
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+    EXPECT_TRUE(overlay.calls.empty());
+    EXPECT_TRUE(windows.captures.empty());
+}
+
+TEST_F(WindowTrackerTest, DrawnTranslationsFollowScrolledText) {
+    draw_first_line(text_page(0));
+    windows.frame = text_page(-20);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 100, 1.5);
+    EXPECT_NEAR(first_box()[0], 90, 1.5);
+    EXPECT_EQ(overlay.calls.back(), "redraw");
+    ASSERT_EQ(windows.captures.size(), 1u);
+    EXPECT_EQ(windows.captures[0], (platform::ScreenRect{300, 200, 1100, 800}));
+}
+
+TEST_F(WindowTrackerTest, AFailingGrabEndsTheTickQuietly) {
+    draw_first_line(text_page(0));
+    windows.fail_capture = true;
+    EXPECT_NO_THROW(tracker.track_target_window());
+    EXPECT_EQ(first_box()[1], 120);
+}
+
+// Across a minimise the picture is not comparable: whatever the first grab after the
+// restore shows, the boxes stay on their text and follow it from there.
+TEST_F(WindowTrackerTest, RestoredTargetStartsTrackingAfreshFromItsFirstGrab) {
+    draw_first_line(text_page(0));
+    tracker.track_target_window();
+    ASSERT_NEAR(first_box()[1], 120, 0.5);
+
+    // Back from the minimise the window shows its text lower down.
+    place_window(WINDOW, true);
+    windows.frame = text_page(20);
+    const std::size_t grabs = windows.captures.size();
+    for (int i = 0; i < 3; ++i) tracker.track_target_window();
+    EXPECT_EQ(windows.captures.size(), grabs) << "nothing is grabbed while minimised";
+
+    place_window(WINDOW);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 120, 0.5) << "no motion across the minimise";
+    windows.frame = text_page(0);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 100, 1.5) << "points seeded from the first grab after the restore";
+}
+
+TEST_F(WindowTrackerTest, OverlayComesBackWhenTheTargetIsRestoredInPlace) {
+    tracker.track_target_window();
+    ASSERT_TRUE(overlay.shown);
+    place_window(WINDOW, true);
+    tracker.track_target_window();
+    ASSERT_FALSE(overlay.shown);
+    place_window(WINDOW);
+    tracker.track_target_window();
+    EXPECT_TRUE(overlay.shown);
+    EXPECT_EQ(overlay.rect, WINDOW);
+
+    // Hidden by the user, it stays hidden through a minimise and restore.
+    cycle.set_overlay_visible(false);
+    overlay.hide_window();
+    place_window(WINDOW, true);
+    tracker.track_target_window();
+    place_window(WINDOW);
+    tracker.track_target_window();
+    EXPECT_FALSE(overlay.shown);
+}
+
+TEST_F(WindowTrackerTest, APersistentErrorIsLoggedOnceAndItsRepeatsCounted) {
+    const auto logged = [start = count_log_lines("app.log", "Error in track_target_window")] {
+        return count_log_lines("app.log", "Error in track_target_window") - start;
+    };
+    draw_first_line(text_page(0));
+    windows.fail_capture = true;
+    for (int i = 0; i < 50; ++i) tracker.track_target_window();
+    EXPECT_EQ(logged(), 1);
+    windows.fail_capture = false;
+    tracker.track_target_window();
+    EXPECT_EQ(count_log_lines("app.log", "The tracking error repeated 49 times"), 1);
+    windows.fail_capture = true;
+    tracker.track_target_window();
+    EXPECT_EQ(logged(), 2) << "a new spell of errors is logged";
+}
+
+}  // namespace
