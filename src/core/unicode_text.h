@@ -27,7 +27,7 @@ bool is_letter_or_number(char32_t c);  // L or N
 // Full lower-casing, independent of the process locale.
 std::string to_lower(std::string_view text);
 
-// White space removed at both ends.
+// White space removed at both ends; the bytes in between are kept as they are.
 std::string trimmed(std::string_view text);
 
 // Trimmed, every inner run of white space one blank.

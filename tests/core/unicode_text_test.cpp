@@ -90,7 +90,7 @@ TEST(UnicodeTextTest, WhiteSpaceWordsAndLengths) {
         // Characters outside the first plane count once.
         {" 𠀋𡈽 𝟏 ", "𠀋𡈽 𝟏", "𠀋𡈽 𝟏", 2, 6},
         // Ill-formed bytes read as one replacement character each and are never lost.
-        {"a\xFF b", "a\uFFFD b", "a\uFFFD b", 2, 4},
+        {"a\xFF b", "a\xFF b", "a\uFFFD b", 2, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "text '" << c.text << "'");
