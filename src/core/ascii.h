@@ -1,6 +1,6 @@
 #pragma once
 // Case folding for codes and names that are ASCII by definition (language codes, locale
-// names, key names); text shown to people goes through Unicode-aware Qt functions instead.
+// names, key names); text shown to people goes through core/unicode_text.h instead.
 
 #include <algorithm>
 #include <cctype>

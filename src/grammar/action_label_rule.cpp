@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "grammar/rule_text.h"
+#include "core/unicode_text.h"
 
 namespace qvo {
 
@@ -15,9 +15,9 @@ ActionLabelRule::ActionLabelRule(std::string rule_name, Json rule_config)
 ItemGroups ActionLabelRule::_apply_rule(const ItemGroup& group) {
     if (group.size() < 2) return {group};
     ItemGroup sorted = in_vertical_order(group);
-    const QString label = trimmed_text(sorted.back().text).toLower();
-    if (words_in(label) > max_words_ ||
-        std::find(action_labels_.begin(), action_labels_.end(), label) == action_labels_.end()) {
+    const std::string label = to_lower(trimmed(sorted.back().text));
+    if (word_count(label) > max_words_ ||
+        std::find(action_labels_.begin(), action_labels_.end(), to_qstring(label)) == action_labels_.end()) {
         return {group};
     }
     decide("SPLIT", "action_label_isolated");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/unicode_text.h"
 #include "grammar/rule_text.h"
 
 namespace qvo {
@@ -13,7 +14,7 @@ DescriptionTailRule::DescriptionTailRule(std::string rule_name, Json rule_config
       max_tail_align_(number_param("max_tail_align", 15)) {}
 
 bool DescriptionTailRule::is_tail_candidate(const ItemGroup& group) const {
-    return group.size() == 1 && words_in(trimmed_text(group.front().text)) <= max_tail_words_ &&
+    return group.size() == 1 && word_count(group.front().text) <= max_tail_words_ &&
            !is_locked(group.front());
 }
 
@@ -25,12 +26,10 @@ bool DescriptionTailRule::continues(const OcrItem& reference, const OcrItem& can
     if (left_diff > max_tail_align_ && centre_diff > max_tail_align_) return false;
 
     // The sentence above must still be running: not a heading, not finished.
-    const QString ref = trimmed_text(reference.text);
-    const QString cand = trimmed_text(candidate.text);
-    if (words_in(ref) <= 2 || is_all_capitals(ref) || is_all_capitals(cand)) return false;
-    for (const char16_t end : {u'.', u'?', u'!', u'"', u'\''}) {
-        if (ref.endsWith(QChar(end))) return false;
-    }
+    const std::string ref = trimmed(reference.text);
+    const std::string cand = trimmed(candidate.text);
+    if (word_count(ref) <= 2 || is_all_capitals(ref) || is_all_capitals(cand)) return false;
+    if (!ref.empty() && std::string_view(".?!\"'").find(ref.back()) != std::string_view::npos) return false;
     return starts_with_lower_or_digit(cand) || ends_with_lower(ref);
 }
 

@@ -2,7 +2,9 @@
 
 #include <optional>
 
-#include "grammar/rule_text.h"
+#include <QRegularExpression>
+
+#include "core/unicode_text.h"
 
 namespace qvo {
 
@@ -12,7 +14,7 @@ constexpr double REJECTED = -100;
 
 std::vector<QString> to_qstrings(const std::vector<std::string>& texts, bool lower = false) {
     std::vector<QString> out;
-    for (const auto& text : texts) out.push_back(lower ? QString::fromStdString(text).toLower() : QString::fromStdString(text));
+    for (const auto& text : texts) out.push_back(to_qstring(lower ? to_lower(text) : text));
     return out;
 }
 
@@ -66,10 +68,11 @@ std::optional<double> DialogueBoundaryRule::position_score(const OcrItem& item) 
 }
 
 double DialogueBoundaryRule::speaker_score(const OcrItem& item) const {
-    static const QRegularExpression clock_time = unicode_pattern(QStringLiteral(R"(\b\d{1,2}[:：]\d{2}\b)"));
-    const QString text = trimmed_text(item.text);
-    if (text.isEmpty()) return 0;
-    const QString lower = text.toLower();
+    static const QRegularExpression clock_time = unicode_regex(QStringLiteral(R"(\b\d{1,2}[:：]\d{2}\b)"));
+    const std::string trimmed_text = trimmed(item.text);
+    if (trimmed_text.empty()) return 0;
+    const QString text = to_qstring(trimmed_text);
+    const QString lower = to_qstring(to_lower(trimmed_text));
     for (const auto& prefix : exclude_prefixes_) {
         if (lower.startsWith(prefix)) return REJECTED;
     }
@@ -87,13 +90,13 @@ double DialogueBoundaryRule::speaker_score(const OcrItem& item) const {
     double score = 20;
     if ((*marker == u"】" && text.startsWith(u"【")) || (*marker == u"]" && text.startsWith(u'['))) score += 15;
 
-    const QString name = text.left(at).trimmed();
-    const QString body = text.mid(at + marker->size()).trimmed();
-    if (is_excluded_label(strip_brackets(name).toLower())) return REJECTED;
-    if (words_in(name) > speaker_max_words_ || chars_in(name) > speaker_max_chars_) return REJECTED;
+    const std::string name = trimmed(text.left(at).toStdString());
+    const std::string body = trimmed(text.mid(at + marker->size()).toStdString());
+    if (is_excluded_label(strip_brackets(to_qstring(to_lower(name))))) return REJECTED;
+    if (word_count(name) > speaker_max_words_ || char_count(name) > speaker_max_chars_) return REJECTED;
     score += 10;
     if (require_body_after_marker_) {
-        if (words_in(body) < 1) return REJECTED;
+        if (word_count(body) < 1) return REJECTED;
         score += 20;
     } else {
         score += 10;

@@ -1,6 +1,6 @@
 #include "grammar/dialogue_rule.h"
 
-#include "grammar/rule_text.h"
+#include "core/unicode_text.h"
 
 namespace qvo {
 
@@ -10,20 +10,20 @@ DialogueRule::DialogueRule(std::string rule_name, Json rule_config)
       name_indicators_(strings_param("name_indicators", {":", "【", "】", "[", "]"})),
       max_name_gap_(number_param("max_name_gap", 40)) {}
 
-bool DialogueRule::is_speaker_line(const QString& text) const {
-    const bool marked = (text.startsWith(u"【") && text.endsWith(u"】")) ||
-                        (text.startsWith(u'[') && text.endsWith(u']')) || text.endsWith(u':');
+bool DialogueRule::is_speaker_line(const std::string& text) const {
+    const bool marked = (text.starts_with("【") && text.ends_with("】")) || (text.starts_with('[') && text.ends_with(']')) ||
+                        text.ends_with(':');
     bool indicated = marked;
     for (const auto& indicator : name_indicators_) {
-        indicated = indicated || text.contains(QString::fromStdString(indicator));
+        indicated = indicated || text.find(indicator) != std::string::npos;
     }
-    return indicated && chars_in(text) <= name_max_len_;
+    return indicated && char_count(text) <= name_max_len_;
 }
 
 ItemGroups DialogueRule::_apply_rule(const ItemGroup& group) {
     if (group.size() < 2) return {group};
     ItemGroup sorted = in_vertical_order(group);
-    if (!is_speaker_line(trimmed_text(sorted.front().text))) return {group};
+    if (!is_speaker_line(trimmed(sorted.front().text))) return {group};
 
     const int gap = sorted[1].y1 - sorted[0].y2;
     if (gap <= max_name_gap_) {

@@ -12,7 +12,7 @@ public:
     ItemGroups _apply_rule(const ItemGroup& group) override;
 
 private:
-    bool is_speaker_line(const QString& text) const;
+    bool is_speaker_line(const std::string& text) const;
 
     double name_max_len_;
     std::vector<std::string> name_indicators_;

@@ -4,17 +4,19 @@
 
 #include <fmt/format.h>
 
-#include "grammar/rule_text.h"
+#include <QRegularExpression>
+
+#include "core/unicode_text.h"
 
 namespace qvo {
 
 bool is_list_choice(const QString& text) {
     static const QRegularExpression number_entry =
-        unicode_pattern(QStringLiteral(R"(^\s*(?:[»>●\-*•]\s*)*\d+\s*[\.\):\]]\s+(.+)$|^\s*\[\d+\]\s+(.+)$)"));
+        unicode_regex(QStringLiteral(R"(^\s*(?:[»>●\-*•]\s*)*\d+\s*[\.\):\]]\s+(.+)$|^\s*\[\d+\]\s+(.+)$)"));
     static const QRegularExpression letter_entry =
-        unicode_pattern(QStringLiteral(R"(^\s*[a-zA-Z]\s*[\.\):\]]\s+(.+)$|^\s*\[[a-zA-Z]\]\s+(.+)$)"));
+        unicode_regex(QStringLiteral(R"(^\s*[a-zA-Z]\s*[\.\):\]]\s+(.+)$|^\s*\[[a-zA-Z]\]\s+(.+)$)"));
     static const QRegularExpression bullet_entry =
-        unicode_pattern(QStringLiteral(R"(^\s*(?:[▶>•\-\*●★■◆»]\s*)+\s*(.+)$)"));
+        unicode_regex(QStringLiteral(R"(^\s*(?:[▶>•\-\*●★■◆»]\s*)+\s*(.+)$)"));
     return number_entry.match(text).hasMatch() || letter_entry.match(text).hasMatch() ||
            bullet_entry.match(text).hasMatch();
 }
@@ -22,7 +24,7 @@ bool is_list_choice(const QString& text) {
 ItemGroups RepeatedListRule::_apply_rule(const ItemGroup& group) {
     if (group.size() < 2) return {group};
     std::vector<char> choice(group.size());
-    for (std::size_t i = 0; i < group.size(); ++i) choice[i] = is_list_choice(trimmed_text(group[i].text));
+    for (std::size_t i = 0; i < group.size(); ++i) choice[i] = is_list_choice(to_qstring(trimmed(group[i].text)));
     const auto matched = std::count(choice.begin(), choice.end(), 1);
     const double ratio = double(matched) / double(group.size());
     if (ratio < 0.7) return {group};

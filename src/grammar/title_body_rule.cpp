@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "grammar/rule_text.h"
+#include "core/unicode_text.h"
 
 namespace qvo {
 
@@ -24,7 +24,7 @@ ItemGroups TitleBodyRule::_apply_rule(const ItemGroup& group) {
     std::vector<int> words(n);
     std::vector<char> candidate(n);
     for (std::size_t i = 0; i < n; ++i) {
-        words[i] = words_in(trimmed_text(sorted[i].text));
+        words[i] = word_count(sorted[i].text);
         candidate[i] = sorted[i].w() / group_width <= title_max_ratio_ && words[i] <= title_max_words_;
     }
 

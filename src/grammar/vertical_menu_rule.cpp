@@ -1,6 +1,6 @@
 #include "grammar/vertical_menu_rule.h"
 
-#include "grammar/rule_text.h"
+#include "core/unicode_text.h"
 
 namespace qvo {
 
@@ -13,7 +13,7 @@ ItemGroups VerticalMenuRule::_apply_rule(const ItemGroup& group) {
     if (group.size() < 2) return {group};
     ItemGroup sorted = in_vertical_order(group);
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (words_in(trimmed_text(sorted[i].text)) > item_max_words_) return {group};
+        if (word_count(sorted[i].text) > item_max_words_) return {group};
         if (i == 0) continue;
         const int gap = sorted[i].y1 - sorted[i - 1].y2;
         if (gap > max_vertical_gap_ || gap < -10) return {group};

@@ -9,9 +9,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include <QString>
-
 #include "core/config.h"
+#include "core/unicode_text.h"
 #include "log/log_utils.h"
 #include "ocr/box_signature.h"
 #include "ocr/ocr_text.h"
@@ -48,34 +47,22 @@ void drop_edge_items(std::vector<OcrItem>& items, int height, int width, const G
 
 bool by_y1_then_x1(const OcrItem& a, const OcrItem& b) { return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1; }
 
-bool is_cased(QChar c) { return c.isUpper() || c.isLower() || c.isTitleCase(); }
-
-// Python-like str.isupper(): at least one cased letter and none lower or title case.
-bool all_capitals(const QString& text) {
-    bool any_cased = false;
-    for (const QChar c : text) {
-        if (c.isLower() || c.isTitleCase()) return false;
-        any_cased = any_cased || is_cased(c);
-    }
-    return any_cased;
-}
-
-bool starts_with_status_word(const QString& lower) {
-    static constexpr std::array<QStringView, 10> words{u"hp", u"xp", u"level", u"lvl", u"mp", u"gold", u"atk", u"def", u"score",
-                                               u"wave"};
+bool starts_with_status_word(const std::string& lower) {
+    static constexpr std::array<std::string_view, 10> words{"hp", "xp", "level", "lvl", "mp", "gold", "atk", "def", "score",
+                                                    "wave"};
     for (const auto& word : words) {
-        if (!lower.startsWith(word)) continue;
-        const QString rest = lower.mid(word.size()).trimmed();
-        if (rest.isEmpty() || rest[0] == u':' || rest[0] == u'+' || rest[0].digitValue() >= 0) return true;
+        if (!lower.starts_with(word)) continue;
+        const std::u32string rest = code_points(trimmed(std::string_view(lower).substr(word.size())));
+        if (rest.empty() || rest[0] == U':' || rest[0] == U'+' || is_digit(rest[0])) return true;
     }
     return false;
 }
 
-bool is_button_word(const QString& lower) {
-    static constexpr std::array<QStringView, 24> words{
-        u"options", u"cancel", u"accept", u"retry",    u"start", u"next",  u"restart", u"exit",
-        u"load",    u"confirm", u"no",    u"apply",    u"quit",  u"back",  u"resume",  u"settings",
-        u"play",    u"menu",   u"close",  u"select",   u"save",  u"continue", u"decline", u"yes"};
+bool is_button_word(const std::string& lower) {
+    static constexpr std::array<std::string_view, 24> words{
+        "options", "cancel", "accept", "retry",    "start", "next",  "restart", "exit",
+        "load",    "confirm", "no",    "apply",    "quit",  "back",  "resume",  "settings",
+        "play",    "menu",   "close",  "select",   "save",  "continue", "decline", "yes"};
     return std::find(words.begin(), words.end(), lower) != words.end();
 }
 
@@ -257,17 +244,17 @@ std::vector<OcrItem> same_line_merge(const std::vector<OcrItem>& items, const Co
 }
 
 std::string classify_text_type(const OcrItem& item, int image_height) {
-    const QString text = QString::fromStdString(item.text).trimmed();
-    const bool has_word_character = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.isLetterOrNumber() && c.digitValue() < 0;
-    });
+    const std::string text = trimmed(item.text);
+    const std::u32string chars = code_points(text);
+    const bool has_word_character =
+        std::any_of(chars.begin(), chars.end(), [](char32_t c) { return is_letter_or_number(c) && !is_digit(c); });
     if (!has_word_character) return "UI";
-    const QString lower = text.toLower();
+    const std::string lower = to_lower(text);
     if (starts_with_status_word(lower)) return "UI";
     const int words = word_count(item.text);
     if (words <= 2) {
         if (is_button_word(lower)) return "UI";
-        if (words >= 1 && all_capitals(text)) {
+        if (words >= 1 && is_all_capitals(text)) {
             const double aspect = item.h() > 0 ? double(item.w()) / item.h() : 0.0;
             if ((aspect >= 1.5 && item.w() < 350) || item.y1 < 0.12 * image_height || item.y1 > 0.88 * image_height) {
                 return "UI";

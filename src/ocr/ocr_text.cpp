@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/unicode_text.h"
 
 namespace qvo {
 
@@ -30,7 +31,7 @@ Box union_boxes(const std::vector<Box>& boxes) {
 
 bool is_valid_text(std::string_view text, double score, double min_score) {
     if (score < min_score) return false;
-    return !normalize_text(text).empty();
+    return !fold_white_space(text).empty();
 }
 
 }  // namespace qvo

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/records.h"  // normalize_text, word_count
+#include "pipeline/records.h"
 
 namespace qvo {
 

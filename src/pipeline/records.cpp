@@ -2,30 +2,15 @@
 
 #include <algorithm>
 
-#include <QString>
+#include "core/unicode_text.h"
 
 namespace qvo {
-
-std::string normalize_text(std::string_view text) {
-    // Any Unicode white space run becomes one blank, as OCR engines mix them freely.
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).simplified().toStdString();
-}
-
-int word_count(std::string_view text) {
-    int count = 0;
-    bool in_word = false;
-    for (const char c : text) {
-        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-        if (!blank && !in_word) ++count;
-        in_word = !blank;
-    }
-    return count;
-}
 
 OcrItem make_ocr_item(int id, const std::string& text, double score, const std::array<int, 4>& box) {
     OcrItem item;
     item.id = id;
-    item.text = normalize_text(text);
+    // OCR engines mix kinds of white space freely; one blank between words.
+    item.text = fold_white_space(text);
     item.word_count = word_count(item.text);
     item.score = score;
     item.set_box(box[0], box[1], box[2], box[3]);

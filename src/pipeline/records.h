@@ -61,12 +61,6 @@ struct OcrItem {
     bool operator==(const OcrItem&) const = default;
 };
 
-// Trimmed, every run of white space (any Unicode white space) replaced by one blank.
-std::string normalize_text(std::string_view text);
-
-// Number of blank-separated words of a normalised text.
-int word_count(std::string_view text);
-
 // An item with trimmed, blank-folded text and its word count filled in.
 OcrItem make_ocr_item(int id, const std::string& text, double score, const std::array<int, 4>& box);
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "core/unicode_text.h"
+
 namespace qvo {
 namespace {
 
@@ -58,10 +60,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
         text.replace(pos, from.size(), to);
     return text;
-}
-
-std::string trimmed(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
 }
 
 }  // namespace

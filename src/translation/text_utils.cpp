@@ -11,21 +11,15 @@
 
 #include "core/ascii.h"
 #include "core/config.h"
+#include "core/unicode_text.h"
 
 namespace qvo {
 
 namespace {
 
-QString to_qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Whole-text patterns with Unicode digits and white space, compiled once.
 QRegularExpression anchored(const QString& pattern) {
-    QRegularExpression re(QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z"),
-                          QRegularExpression::UseUnicodePropertiesOption);
-    re.optimize();
-    return re;
+    return unicode_regex(QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z"));
 }
 
 bool full_match(const QRegularExpression& re, const QString& text) { return re.match(text).hasMatch(); }
@@ -62,25 +56,19 @@ const std::unordered_set<std::string_view>& all_status_texts() {
 
 bool is_matching_punctuation(char32_t c) {
     static constexpr std::u32string_view set = U".,;:!?'\"\u201C\u201D`-_#@$%&*()=+[]{}|\\/\u2013\u2014\u2015";
-    return set.find(c) != std::u32string_view::npos || QChar::isSpace(c);
+    return set.find(c) != std::u32string_view::npos || is_white_space(c);
 }
 
-// Trim in its Unicode sense (what QString::trimmed does) on a std::string result.
-std::string trimmed_utf8(std::string_view text) { return to_qstring(text).trimmed().toStdString(); }
-
-bool has_letter(const QString& text) {
-    const auto ucs4 = text.toUcs4();
-    return std::any_of(ucs4.begin(), ucs4.end(), [](uint c) { return QChar::isLetter(c); });
-}
+bool has_letter(const std::u32string& text) { return std::any_of(text.begin(), text.end(), is_letter); }
 
 // Text with leading "[({" and trailing ")]}" runs (and white space among them) removed.
-QString strip_brackets(const QString& tl) {
-    qsizetype begin = 0, end = tl.size();
-    auto opening = [](QChar c) { return c == u'[' || c == u'(' || c == u'{' || c.isSpace(); };
-    auto closing = [](QChar c) { return c == u']' || c == u')' || c == u'}' || c.isSpace(); };
+std::u32string strip_brackets(const std::u32string& tl) {
+    std::size_t begin = 0, end = tl.size();
+    auto opening = [](char32_t c) { return c == U'[' || c == U'(' || c == U'{' || is_white_space(c); };
+    auto closing = [](char32_t c) { return c == U']' || c == U')' || c == U'}' || is_white_space(c); };
     while (begin < end && opening(tl[begin])) ++begin;
     while (end > begin && closing(tl[end - 1])) --end;
-    return tl.mid(begin, end - begin);
+    return tl.substr(begin, end - begin);
 }
 
 struct SkipPatterns {
@@ -105,8 +93,7 @@ struct SkipPatterns {
                         QStringLiteral(R"(\s*\+\s*)+)") + single + QStringLiteral("?"));
     }();
     QRegularExpression bracket_label = anchored(QStringLiteral(R"([\[(]\s*[A-Za-z0-9 _+\-]+\s*[\])])"));
-    QRegularExpression trailing_key_label =
-        QRegularExpression(QStringLiteral(R"(\s*:\s*[a-zA-Z0-9]+\z)"), QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpression trailing_key_label = unicode_regex(QStringLiteral(R"(\s*:\s*[a-zA-Z0-9]+\z)"));
 };
 
 const SkipPatterns& patterns() {
@@ -122,22 +109,13 @@ bool in_word_list(const QString& tl, std::initializer_list<const char16_t*> word
 
 std::string normalize_for_matching(std::string_view text) {
     if (text.empty()) return {};
-    // One pass: white-space runs fold to one blank; the punctuation set (which includes
-    // white space) is then stripped from both ends.
-    const auto lowered = to_qstring(text).toLower().toUcs4();
-    std::u32string folded;
-    folded.reserve(static_cast<std::size_t>(lowered.size()));
-    for (const uint c : lowered) {
-        if (QChar::isSpace(c)) {
-            if (folded.empty() || folded.back() != U' ') folded.push_back(U' ');
-        } else {
-            folded.push_back(static_cast<char32_t>(c));
-        }
-    }
+    // White-space runs fold to one blank; the punctuation set (which includes white space)
+    // is then stripped from both ends.
+    const std::u32string folded = code_points(fold_white_space(to_lower(text)));
     std::size_t begin = 0, end = folded.size();
     while (begin < end && is_matching_punctuation(folded[begin])) ++begin;
     while (end > begin && is_matching_punctuation(folded[end - 1])) --end;
-    return QString::fromUcs4(folded.data() + begin, static_cast<qsizetype>(end - begin)).toStdString();
+    return to_utf8(std::u32string_view(folded).substr(begin, end - begin));
 }
 
 std::string get_text_hash(std::string_view normalized_text) {
@@ -148,7 +126,7 @@ std::string get_text_hash(std::string_view normalized_text) {
 
 std::string clean_hotkeys(std::string_view text) {
     if (text.empty()) return {};
-    QString s = to_qstring(text).toLower().trimmed();
+    QString s = to_qstring(trimmed(to_lower(text)));
     static constexpr std::array<const char16_t*, 9> guide_words{u"access", u"hotkey", u"key",    u"press",  u"click",
                                                                 u"select", u"shortcut", u"button", u"trigger"};
     const bool mentions_keys =
@@ -157,7 +135,7 @@ std::string clean_hotkeys(std::string_view text) {
         auto m = patterns().trailing_key_label.match(s);
         if (m.hasMatch()) s.truncate(m.capturedStart());
     }
-    return s.trimmed().toStdString();
+    return trimmed(s.toStdString());
 }
 
 std::string get_loading_text(std::string_view ui_lang) { return std::string(status_row(ui_lang).loading); }
@@ -166,12 +144,12 @@ std::string get_failed_text(std::string_view ui_lang) { return std::string(statu
 
 bool is_overlay_status_text(std::string_view text) {
     if (text.empty()) return false;
-    return all_status_texts().count(trimmed_utf8(text)) > 0;
+    return all_status_texts().count(trimmed(text)) > 0;
 }
 
 bool is_skip_translation(std::string_view text) {
     if (text.empty()) return false;
-    return trimmed_utf8(text) == SKIP_SENTINEL;
+    return trimmed(text) == SKIP_SENTINEL;
 }
 
 bool is_valid_translation(std::string_view candidate, std::string_view /*source_text*/) {
@@ -180,17 +158,20 @@ bool is_valid_translation(std::string_view candidate, std::string_view /*source_
 }
 
 bool should_skip_translation(std::string_view text, const Config* config) {
-    const QString t = to_qstring(text).trimmed();
-    if (t.isEmpty()) return true;
+    const std::string trimmed_text = trimmed(text);
+    const std::u32string chars = code_points(trimmed_text);
+    if (chars.empty()) return true;
     // Text with no letter of any script (numbers, symbols) is never worth a model call.
     // Letters of every script count: the source language may be Japanese, Thai, Russian...
-    if (!has_letter(t)) return true;
-    const QString tl = t.toLower();
-    const QString tc = strip_brackets(tl);
+    if (!has_letter(chars)) return true;
+    const std::u32string lowered = code_points(to_lower(trimmed_text));
+    const std::u32string cut = strip_brackets(lowered);
+    const QString tl = to_qstring(lowered);
+    const QString tc = to_qstring(cut);
     const auto& p = patterns();
     if (full_match(p.number_with_unit, tl)) return true;
     if (full_match(p.letter_number, tl)) return true;
-    if (!tc.isEmpty() && tc.size() <= 25 && full_match(p.coordinates, tc)) return true;
+    if (!cut.empty() && cut.size() <= 25 && full_match(p.coordinates, tc)) return true;
     if (full_match(p.version, tl)) return true;
     if (in_word_list(tl, {u"dx12", u"dx11", u"cpu", u"beta", u"demo", u"steam overlay", u"early access",
                           u"autosaving", u"fps", u"alpha", u"saving...", u"gpu", u"ping", u"latency", u"vulkan"})) {
@@ -199,8 +180,8 @@ bool should_skip_translation(std::string_view text, const Config* config) {
     if (full_match(p.press_key, tl)) return true;
     if (full_match(p.hotkey_label, tl)) return true;
     const bool skip_single_letters = !config || config->get_bool("skip_single_letter_hotkeys", true);
-    if (skip_single_letters && tc.toUcs4().size() == 1 && has_letter(tc)) return true;
-    if (full_match(p.bracket_label, t)) return true;
+    if (skip_single_letters && cut.size() == 1 && is_letter(cut.front())) return true;
+    if (full_match(p.bracket_label, to_qstring(chars))) return true;
     return in_word_list(tl, {u"in", u"off", u"xp", u"id", u"ok", u"no", u"hp", u"x", u"on", u"mp", u"vs", u"y", u"tm", u"z"});
 }
 

@@ -5,8 +5,8 @@
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
-#include <QString>
 
+#include "core/unicode_text.h"
 #include "log/log_utils.h"
 #include "translation/sqlite_db.h"
 #include "translation/text_utils.h"
@@ -30,7 +30,7 @@ constexpr std::string_view UPSERT =
     "ON CONFLICT(key) DO UPDATE SET translated = excluded.translated, updated_at = excluded.updated_at";
 
 bool is_invalid_translation(const std::string& translated) {
-    return QString::fromStdString(translated).trimmed().isEmpty() || is_overlay_status_text(translated);
+    return trimmed(translated).empty() || is_overlay_status_text(translated);
 }
 
 void delete_keys(SqliteConnection& db, const std::vector<std::string>& keys) {

@@ -1,13 +1,10 @@
 // Render and cleanup: how active items follow the matched blocks, keep or replace their
 // translation when the text changes, and expire once they are no longer seen.
 
-#include <QChar>
-#include <QList>
-#include <QString>
-
 #include <fmt/format.h>
 
 #include "core/config.h"
+#include "core/unicode_text.h"
 #include "log/log_utils.h"
 #include "overlay/model/overlay_model.h"
 #include "overlay/model/text_similarity.h"
@@ -23,20 +20,14 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
-QList<uint> code_points(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4();
-}
-
-std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
-
 // Share of characters that are digits or symbols: counters and stat lines change all the
 // time and are not worth keeping an old translation for.
 double digit_symbol_share(std::string_view text) {
-    const QList<uint> chars = code_points(text);
-    if (chars.isEmpty()) return 0.0;
-    qsizetype count = 0;
-    for (const uint c : chars) {
-        if (QChar::isDigit(c) || !(QChar::isLetterOrNumber(c) || QChar::isSpace(c))) ++count;
+    const std::u32string chars = code_points(text);
+    if (chars.empty()) return 0.0;
+    std::size_t count = 0;
+    for (const char32_t c : chars) {
+        if (is_digit(c) || !(is_letter_or_number(c) || is_white_space(c))) ++count;
     }
     return static_cast<double>(count) / static_cast<double>(chars.size());
 }
@@ -72,7 +63,7 @@ void start_translating(ActiveItem& item, const std::string& loading_text) {
 bool OverlayModel::should_latch(const Settings& s, const std::string& old_source, const std::string& new_source) {
     if (!s.latching) return false;
     for (const std::string* text : {&old_source, &new_source}) {
-        if (code_points(*text).size() < s.latch_min_chars || digit_symbol_share(*text) >= 0.35) return false;
+        if (char_count(*text) < s.latch_min_chars || digit_symbol_share(*text) >= 0.35) return false;
     }
     const std::string old_norm = normalize_for_matching(old_source);
     const std::string new_norm = normalize_for_matching(new_source);

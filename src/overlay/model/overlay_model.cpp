@@ -4,10 +4,8 @@
 #include <limits>
 #include <set>
 
-#include <QList>
-#include <QString>
-
 #include "core/config.h"
+#include "core/unicode_text.h"
 #include "overlay/model/text_similarity.h"
 #include "translation/text_utils.h"
 
@@ -18,10 +16,6 @@ namespace {
 double block_height(const TranslationBlock& block) { return block.bbox[3] - block.bbox[1]; }
 
 double proximity_threshold(const TranslationBlock& block) { return std::max(20.0, 0.5 * block_height(block)); }
-
-int code_point_count(std::string_view text) {
-    return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4().size());
-}
 
 bool shows_translation(const ActiveItem& item) {
     return !item.translated_text.empty() && !is_overlay_status_text(item.translated_text);
@@ -67,7 +61,7 @@ ActiveItem* match_same_text_nearby(std::vector<ActiveItem>& items, const Transla
 
 // Minimum gestalt ratio for two keys to be the same text misread; short keys never are.
 bool keys_similar(const std::string& item_key, const std::string& block_key) {
-    const int length = code_point_count(block_key);
+    const int length = char_count(block_key);
     if (length <= 4) return false;
     const double ratio = gestalt_ratio(item_key, block_key);
     return length <= 10 ? ratio >= 0.9 : ratio >= 0.8;

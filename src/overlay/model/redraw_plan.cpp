@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <QString>
-
 #include "core/config.h"
+#include "core/unicode_text.h"
 #include "locale/locale_utils.h"
 #include "log/log_utils.h"
 #include "overlay/model/ui_utils.h"
@@ -29,7 +28,7 @@ std::vector<LaidOut> layout_pass(const std::vector<VisualItem>& visual, const Fi
                                  const FontMetrics& metrics) {
     std::vector<LaidOut> laid;
     for (std::size_t i = 0; i < visual.size(); ++i) {
-        std::string text = QString::fromStdString(visual[i].translated_text).trimmed().toStdString();
+        std::string text = trimmed(visual[i].translated_text);
         if (text.empty() || text == SKIP_SENTINEL) continue;
         FitResult fitted = layout_fit_content(text, visual[i].bbox, std::nullopt, fit, metrics);
         laid.push_back({i, std::move(text), std::move(fitted), 0});

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <QString>
+#include "core/unicode_text.h"
 
 namespace qvo {
 namespace {
@@ -11,10 +11,6 @@ constexpr double MARGIN = 6.0;         // inner margin on every side
 constexpr double LINE_GAP = 4.0;       // added to the font's line spacing
 constexpr double GROWTH = 8.0;         // a box may exceed its source box by this much
 constexpr double SMALLEST_FIT = 30.0;  // boxes up to this size always fit
-
-std::string trimmed(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
-}
 
 // Byte offsets of the code points of `text`, plus its end.
 std::vector<std::size_t> char_bounds(std::string_view text) {

@@ -5,19 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QRegularExpression>
-#include <QList>
-#include <QString>
-
+#include "core/unicode_text.h"
 #include "translation/text_utils.h"
 
 namespace qvo {
 namespace {
-
-std::u32string to_code_points(std::string_view text) {
-    const QList<uint> ucs4 = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4();
-    return std::u32string(ucs4.begin(), ucs4.end());
-}
 
 struct Block {
     int i = 0, j = 0, size = 0;
@@ -94,15 +86,11 @@ private:
     std::vector<int> prev_, cur_;
 };
 
-int count_words(const QString& text) {
-    return static_cast<int>(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
-}
-
 }  // namespace
 
 double gestalt_ratio(std::string_view a, std::string_view b) {
-    const std::u32string ca = to_code_points(a);
-    const std::u32string cb = to_code_points(b);
+    const std::u32string ca = code_points(a);
+    const std::u32string cb = code_points(b);
     const std::size_t total = ca.size() + cb.size();
     if (total == 0) return 1.0;
     const int matched = SequenceMatcher(ca, cb).matched_characters();
@@ -114,10 +102,8 @@ bool is_text_similar(std::string_view a, std::string_view b) {
     const std::string nb = normalize_for_matching(b);
     if (na.empty() || nb.empty()) return false;
     if (na.find(nb) != std::string::npos || nb.find(na) != std::string::npos) return true;
-    const QString qa = QString::fromStdString(na);
-    const QString qb = QString::fromStdString(nb);
-    if (count_words(qa) <= 2 || count_words(qb) <= 2) return false;
-    if (qa.toUcs4().size() <= 8 || qb.toUcs4().size() <= 8) return false;
+    if (word_count(na) <= 2 || word_count(nb) <= 2) return false;
+    if (char_count(na) <= 8 || char_count(nb) <= 8) return false;
     return gestalt_ratio(na, nb) > 0.7;
 }
 

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <deque>
 
-#include <QString>
-
+#include "core/unicode_text.h"
 #include "translation/text_utils.h"
 
 namespace qvo {
 namespace {
-
-std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
 bool has_something_to_show(const ActiveItem& item) {
     const std::string text = trimmed(item.translated_text);
