@@ -55,7 +55,12 @@ void WindowTracker::tick() {
         overlay_.show_window(rect);
         overlay_.redraw_active_items();
     }
-    if (!overlay_model_.empty() && config_.get_bool("use_optical_flow", true)) perform_optical_flow_tracking(rect);
+    if (overlay_model_.empty() || !config_.get_bool("use_optical_flow", true)) return;
+    // A grab of a window that is moving (a window manager animating a restore reports the
+    // places it passes) may be composed from the screen around it: it is never compared with
+    // anything. The flow goes on from the first grab at a place the window has stayed at.
+    if (moved) cycle_.set_prev_gray_img({});
+    else perform_optical_flow_tracking(rect);
 }
 
 void WindowTracker::leave_target() {

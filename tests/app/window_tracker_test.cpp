@@ -23,6 +23,11 @@ protected:
         cycle.set_target_window_title("Game");
         place_window(WINDOW);
     }
+    // The overlay lies on the window before anything is drawn, as after a start.
+    void place_overlay() {
+        overlay.rect = WINDOW;
+        overlay.shown = true;
+    }
 
     void place_window(const CaptureRect& r, bool minimized = false) {
         windows.windows["Game"] = {{r.x1, r.y1, r.x2, r.y2}, minimized};
@@ -85,6 +90,7 @@ TEST_F(WindowTrackerTest, NothingHappensWhileStoppedOrWithoutATargetTitle) {
 }
 
 TEST_F(WindowTrackerTest, DrawnTranslationsFollowScrolledText) {
+    place_overlay();
     draw_first_line(text_page(0));
     windows.frame = text_page(-20);
     tracker.track_target_window();
@@ -124,6 +130,33 @@ TEST_F(WindowTrackerTest, RestoredTargetStartsTrackingAfreshFromItsFirstGrab) {
     EXPECT_NEAR(first_box()[1], 100, 1.5) << "points seeded from the first grab after the restore";
 }
 
+// A window manager that animates the restore reports the window at passing places, and a
+// grab there may be composed from the screen around the moving window: such pictures are
+// never compared, so the boxes land back on their text.
+TEST_F(WindowTrackerTest, PicturesGrabbedWhileTheWindowMovesNeverMoveTheBoxes) {
+    draw_first_line(text_page(0));
+    tracker.track_target_window();
+    place_window(WINDOW, true);
+    tracker.track_target_window();
+
+    const struct {
+        CaptureRect rect;
+        int content_dy;  // what the grab at that place happens to show
+    } restore[] = {{{665, 1710, 1465, 2310}, 40}, {{374, 733, 1174, 1333}, 25}, {WINDOW, 0}, {WINDOW, 0}, {WINDOW, 0}};
+    for (const auto& step : restore) {
+        place_window(step.rect);
+        windows.frame = text_page(step.content_dy);
+        tracker.track_target_window();
+    }
+    EXPECT_NEAR(first_box()[1], 120, 1.5);
+    EXPECT_NEAR(first_box()[0], 90, 1.5);
+
+    // Settled, the boxes follow the content again.
+    windows.frame = text_page(-20);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 100, 1.5);
+}
+
 TEST_F(WindowTrackerTest, OverlayComesBackWhenTheTargetIsRestoredInPlace) {
     tracker.track_target_window();
     ASSERT_TRUE(overlay.shown);
@@ -146,6 +179,7 @@ TEST_F(WindowTrackerTest, OverlayComesBackWhenTheTargetIsRestoredInPlace) {
 }
 
 TEST_F(WindowTrackerTest, APersistentErrorIsLoggedOnceAndItsRepeatsCounted) {
+    place_overlay();
     const auto logged = [start = count_log_lines("app.log", "Error in track_target_window")] {
         return count_log_lines("app.log", "Error in track_target_window") - start;
     };
