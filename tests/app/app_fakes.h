@@ -101,6 +101,17 @@ struct FakeMiniController final : MiniControllerHost {
 };
 
 // Light lines of text on a dark page, `shift` pixels lower: corners for the optical flow.
+// One translation drawn over the first line of text_page, as block 1.
+inline void draw_item(OverlayModel& model, const std::string& translated_text) {
+    model.update_items([&](std::vector<ActiveItem>& items) {
+        ActiveItem item;
+        item.block_id = 1;
+        item.bbox = {90, 120, 420, 160};
+        item.translated_text = translated_text;
+        items.push_back(item);
+    });
+}
+
 inline cv::Mat text_page(int shift = 0, cv::Size size = {800, 600}) {
     cv::Mat page(size, CV_8UC3, cv::Scalar(30, 30, 30));
     for (int i = 0; i < 6; ++i)

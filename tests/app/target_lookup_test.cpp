@@ -21,13 +21,7 @@ protected:
     TargetLookupTest() : CycleRig(true) {
         cycle.set_target_window_title("Game");
         ocr.lines = {line(1, "Another program's text", 10, 10, 220, 30)};
-        model.update_items([](std::vector<ActiveItem>& items) {
-            ActiveItem item;
-            item.block_id = 1;
-            item.bbox = {90, 120, 420, 160};
-            item.translated_text = "문을 열어라";
-            items.push_back(item);
-        });
+        draw_item(model, "문을 열어라");
     }
     void run_cycle() {
         cycle.run_single_translation_cycle(false);

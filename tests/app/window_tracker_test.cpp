@@ -34,13 +34,7 @@ protected:
     }
     // A translation drawn over the first line of text_page, with the cycle's grey picture.
     void draw_first_line(const cv::Mat& page) {
-        model.update_items([](std::vector<ActiveItem>& items) {
-            ActiveItem item;
-            item.block_id = 1;
-            item.bbox = {90, 120, 420, 160};
-            item.translated_text = "대사 0";
-            items.push_back(item);
-        });
+        draw_item(model, "대사 0");
         cv::Mat grey;
         cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
         cycle.set_prev_gray_img(grey);
