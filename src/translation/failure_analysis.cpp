@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/unicode_text.h"
 #include "translation/json_recovery.h"
 
 namespace qvo {
@@ -9,9 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-QString to_q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::string trimmed(std::string_view text) { return to_q(text).trimmed().toStdString(); }
 
 FailureClass compare_with_source(const std::string& text, std::string_view source_text) {
     const std::string value = trimmed(text);

@@ -7,12 +7,12 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "core/unicode_text.h"
+
 namespace qvo {
 namespace {
 
 using Json = nlohmann::json;
-
-QString to_q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -30,7 +30,7 @@ std::size_t char_count(const std::string& text) {
 }
 
 bool mentions_a_key(const std::string& candidate, const std::vector<std::string>& keys) {
-    const QString lowered = to_q(candidate).toLower();
+    const QString lowered = to_qstring(candidate).toLower();
     return std::any_of(keys.begin(), keys.end(),
                        [&](const std::string& k) { return lowered.contains(QString::fromStdString(k)); });
 }
@@ -42,7 +42,7 @@ ArrayRecovery accepted(Json array, const char* mode, double confidence) {
 }  // namespace
 
 std::vector<std::string> target_keys(std::string_view target_lang) {
-    return {"translated", "translated_text", "ko", to_q(target_lang).toLower().toStdString()};
+    return {"translated", "translated_text", "ko", to_qstring(target_lang).toLower().toStdString()};
 }
 
 std::optional<Json> parse_json(std::string_view text) {
@@ -133,22 +133,22 @@ ArrayRecovery parse_repaired_json_candidates(std::string_view text, std::string_
 std::vector<std::string> flat_object_slices(std::string_view text) {
     static const QRegularExpression flat_object(QStringLiteral("\\{[^{}]*\\}"));
     std::vector<std::string> slices;
-    auto it = flat_object.globalMatch(to_q(text));
+    auto it = flat_object.globalMatch(to_qstring(text));
     while (it.hasNext()) slices.push_back(it.next().captured(0).toStdString());
     return slices;
 }
 
 std::optional<std::string> block_id_digits(std::string_view slice) {
     static const QRegularExpression block_id(QStringLiteral("\"block_id\"\\s*:\\s*([0-9]+)"));
-    const QRegularExpressionMatch m = block_id.match(to_q(slice));
+    const QRegularExpressionMatch m = block_id.match(to_qstring(slice));
     if (!m.hasMatch()) return std::nullopt;
     return m.captured(1).toStdString();
 }
 
 std::optional<StringMember> string_member(std::string_view slice, std::string_view key) {
     const QRegularExpression re(QStringLiteral("\"%1\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\[^\\n])*)\"")
-                                    .arg(QRegularExpression::escape(to_q(key))));
-    const QRegularExpressionMatch m = re.match(to_q(slice));
+                                    .arg(QRegularExpression::escape(to_qstring(key))));
+    const QRegularExpressionMatch m = re.match(to_qstring(slice));
     if (!m.hasMatch()) return std::nullopt;
     return StringMember{static_cast<std::size_t>(m.capturedStart(0)), m.captured(1).toStdString()};
 }
@@ -172,7 +172,7 @@ std::vector<RecoveredObject> recover_translation_objects(std::string_view text, 
         std::optional<std::string> decoded = decode_json_string(value->content);
         if (!decoded) decoded = decode_json_string(repair_json_escapes(value->content));
         const std::string translated = decoded ? *decoded : value->content;
-        objects.push_back({id, to_q(translated).trimmed().toStdString()});
+        objects.push_back({id, to_qstring(translated).trimmed().toStdString()});
     }
     return objects;
 }

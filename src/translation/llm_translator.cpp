@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "core/unicode_text.h"
 #include "log/log_utils.h"
 #include "translation/failure_analysis.h"
 #include "translation/json_recovery.h"
@@ -24,10 +25,6 @@ constexpr std::size_t CHUNK_SIZE = 8;
 constexpr double REJECT_BELOW = 0.7;
 constexpr double CACHE_FROM = 0.85;
 constexpr float TEMPERATURE = 0.1f;
-
-std::string trimmed(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
-}
 
 // Shortest decimal form with at least one digit after the point: 1.0, 0.95, 0.8.
 std::string format_confidence(double value) {

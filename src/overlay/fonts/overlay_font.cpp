@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 
 #include "core/config.h"
+#include "core/unicode_text.h"
 #include "overlay/model/redraw_plan.h"
 
 namespace qvo {
@@ -27,10 +28,6 @@ std::string_view noto_for(std::string_view ui_lang) {
     return NOTO_CJK[0];
 }
 
-QString qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The script the translations of a target language are written in.
 QFontDatabase::WritingSystem writing_system(std::string_view lang) {
     static const std::map<std::string_view, QFontDatabase::WritingSystem> systems{
@@ -43,7 +40,7 @@ QFontDatabase::WritingSystem writing_system(std::string_view lang) {
 }
 
 bool covers(std::string_view family, QFontDatabase::WritingSystem system) {
-    const QString name = qstring(family);
+    const QString name = to_qstring(family);
     return QFontDatabase::hasFamily(name) && QFontDatabase::writingSystems(name).contains(system);
 }
 
@@ -56,8 +53,8 @@ std::string choose_family(std::string_view preferred, std::string_view ui_lang, 
     }
     // The family Qt's own fallback would draw this script with.
     const QRawFont fallback = QRawFont::fromFont(QFont(QGuiApplication::font().family()), system);
-    if (fallback.isValid() && covers(fallback.familyName().toStdString(), system))
-        return fallback.familyName().toStdString();
+    const std::string fallback_family = fallback.familyName().toStdString();
+    if (fallback.isValid() && covers(fallback_family, system)) return fallback_family;
     return QGuiApplication::font().family().toStdString();
 }
 
