@@ -227,7 +227,7 @@ void App::profile_loaded() {
 
 void App::apply_model_settings() {
     config_.set("model_path", control_center_->dashboard_model_path());
-    save_config(config_);
+    control_center_->config_saver().request();
     apply_translator_settings();
     set_status_llm("Testing Connection...");
     start_warmup();
@@ -251,6 +251,7 @@ void App::on_close() {
     }
     hotkey_handles_.clear();
     app_log().info("Control center closed; exiting.");
+    control_center_->config_saver().flush();
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
     // Cycles, model calls and the warm-up may still run: ending here without unwinding
     // keeps them from keeping the process alive or tripping over torn-down objects.

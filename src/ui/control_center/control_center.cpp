@@ -132,13 +132,7 @@ void ControlCenter::for_each_hook(Fn fn) {
     for (auto& hooks : hooks_) fn(hooks);
 }
 
-void ControlCenter::persist_config() {
-    try {
-        save_config(config_);
-    } catch (const std::exception&) {
-        log_exception(app_log(), "[App] Failed to save config");
-    }
-}
+void ControlCenter::persist_config() { saver_.request(); }
 
 // ---- configuration <-> widgets ----
 

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "core/config.h"
+#include "core/config_saver.h"
 #include "ui/control_center/dialogs.h"
 #include "ui/control_center/placeholders.h"
 
@@ -62,6 +63,8 @@ public:
     void register_slider(const std::string& key, StepSlider* slider, QLabel* label, const QString& label_text);
 
     CatalogueDialogs& dialogs() { return dialogs_; }
+    // Every write of the configuration file goes through it, so writes never overtake each other.
+    ConfigSaver& config_saver() { return saver_; }
     PlaceholderRegistry& placeholders() { return placeholders_; }
     LeftTabview* tabview() const { return tabview_; }
     HeaderBar* header() const { return header_; }
@@ -118,6 +121,7 @@ private:
     void for_each_hook(Fn fn);
 
     Config& config_;
+    ConfigSaver saver_{config_};
     ControlCenterActions& actions_;
     std::filesystem::path program_folder_;
     CatalogueDialogs dialogs_;

@@ -55,7 +55,7 @@ void ControlCenter::save_current_profile() {
         update_cfg_from_ui();
         config_.set("current_profile", *name);
         save_profile_file(*name, config_.snapshot());
-        save_config(config_);
+        saver_.save_now();
     } catch (const std::exception& e) {
         log_exception(app_log(), "[Profile] Failed to save profile");
         dialogs().show_error_text(e.what());

@@ -97,7 +97,10 @@ protected:
 
     void answer_questions(bool yes) { presenter_->answer = yes; }
 
-    Json file_config() const { return Json::parse(read_file(config_path())); }
+    Json file_config() {
+        if (window_) window_->config_saver().flush();
+        return Json::parse(read_file(config_path()));
+    }
 
     Config config;
     FakeActions actions;
