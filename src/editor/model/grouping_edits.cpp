@@ -58,19 +58,19 @@ void GroupingEdits::replace_constraints(MergeGroups merges, MergeGroups separate
 }
 
 bool GroupingEdits::merge(const std::set<std::string>& selected) {
-    return append_group(&GroupingEdits::user_merges_, selected);
+    return append_group(user_merges_, selected);
 }
 
 bool GroupingEdits::separate(const std::set<std::string>& selected) {
-    return append_group(&GroupingEdits::user_separates_, selected);
+    return append_group(user_separates_, selected);
 }
 
-bool GroupingEdits::append_group(MergeGroups GroupingEdits::*list, const std::set<std::string>& selected) {
+bool GroupingEdits::append_group(MergeGroups& list, const std::set<std::string>& selected) {
     if (selected.size() < 2) return false;
     push_action_history();
     {
         std::lock_guard lock(mutex_);
-        (this->*list).emplace_back(selected.begin(), selected.end());
+        list.emplace_back(selected.begin(), selected.end());
     }
     notify_change();
     return true;
@@ -97,8 +97,7 @@ void GroupingEdits::push_action_history() {
 bool GroupingEdits::undo() {
     if (undo_stack_.empty()) return false;
     redo_stack_.push_back(current_state());
-    undo_silent();
-    return true;
+    return undo_silent();
 }
 
 bool GroupingEdits::redo() {

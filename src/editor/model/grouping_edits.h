@@ -68,7 +68,8 @@ public:
 private:
     GroupingSnapshot current_state() const;
     void restore(const GroupingSnapshot& snapshot);
-    bool append_group(MergeGroups GroupingEdits::*list, const std::set<std::string>& selected);
+    // `list` is one of the guarded lists; the lock is taken inside.
+    bool append_group(MergeGroups& list, const std::set<std::string>& selected);
     void notify_change() const;
 
     Config& config_;

@@ -17,7 +17,8 @@ namespace qvo {
 
 class GroupingReportDialog : public QDialog {
 public:
-    // Window texts follow `ui_lang` ("ko" or other); the report body is Korean anyway.
+    // `parent` is the control center, so the window stays in front of it. Window texts
+    // follow `ui_lang` ("ko" or other); the report body is Korean anyway. Show with exec().
     GroupingReportDialog(QWidget* parent, const std::string& ui_lang, int block_number,
                          const std::vector<ReportLine>& lines);
 
