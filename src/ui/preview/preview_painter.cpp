@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QPen>
 
 #include "pipeline/zones.h"
 
@@ -50,11 +49,7 @@ void draw_label(QPainter& painter, const CanvasRect& box, int tab_width, const Q
 }
 
 void draw_outline(QPainter& painter, const CanvasRect& box, const QColor& colour, int width, int dash = 0) {
-    QPen pen(colour, width);
-    pen.setJoinStyle(Qt::MiterJoin);
-    // Qt measures dashes in pen widths.
-    if (dash > 0) pen.setDashPattern({static_cast<qreal>(dash) / width, static_cast<qreal>(dash) / width});
-    painter.setPen(pen);
+    painter.setPen(outline_pen(colour, width, dash));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(to_qrect(box));
 }
@@ -83,6 +78,14 @@ void draw_zones(QPainter& painter, const std::vector<Zone>& zones, const Preview
 }
 
 }  // namespace
+
+QPen outline_pen(const QColor& colour, int width, int dash) {
+    QPen pen(colour, width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    // Qt measures dashes in pen widths.
+    if (dash > 0) pen.setDashPattern({static_cast<qreal>(dash) / width, static_cast<qreal>(dash) / width});
+    return pen;
+}
 
 QImage paint_preview(const PreviewState& state, const Config& config, PixelSize canvas,
                      const PreviewGeometry& geometry, const PreviewConstraints& constraints) {

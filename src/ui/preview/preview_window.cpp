@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPen>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -52,9 +51,7 @@ protected:
         painter.fillRect(rect(), BACKGROUND);
         painter.drawImage(0, 0, image);
         if (!band) return;
-        QPen pen(band->colour, band->width);
-        pen.setDashPattern({static_cast<qreal>(band->dash) / band->width, static_cast<qreal>(band->dash) / band->width});
-        painter.setPen(pen);
+        painter.setPen(outline_pen(band->colour, band->width, band->dash));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(band->rect);
     }
