@@ -2,7 +2,8 @@
 // The grouping preview window: shows one captured frame with its blocks, turns left-button
 // gestures into selections or zones through editor/model, and hands everything that needs
 // the application (regrouping with the constraints, undo, the context menu, saving) to its
-// host. It owns no preview data, so closing it loses nothing.
+// host. It owns no preview data, so closing it loses nothing; it deletes itself when closed,
+// so the application keeps it in a QPointer and creates it anew on the next capture.
 
 #include <optional>
 
