@@ -1,0 +1,27 @@
+#pragma once
+// Paints the grouping preview into a picture of the canvas's size: the frame shrunk and
+// centred with its edge bands, each block outlined and numbered, then the zones above them.
+
+#include <QColor>
+#include <QImage>
+#include <QPen>
+
+#include "core/config.h"
+#include "editor/model/preview_layout.h"
+#include "editor/model/preview_state.h"
+
+namespace qvo {
+
+// The manual constraints, only to colour the blocks they touch.
+struct PreviewConstraints {
+    const MergeGroups& merges;
+    const MergeGroups& separates;
+};
+
+// A square-cornered pen; `dash` > 0 makes it dashed, that many pixels on and as many off.
+QPen outline_pen(const QColor& colour, int width, int dash = 0);
+
+QImage paint_preview(const PreviewState& state, const Config& config, PixelSize canvas,
+                     const PreviewGeometry& geometry, const PreviewConstraints& constraints);
+
+}  // namespace qvo
