@@ -83,9 +83,9 @@ void TranslationCycle::set_overlay_visible(bool visible) {
     overlay_visible_.store(visible);
 }
 
-void TranslationCycle::set_user_merges(MergeGroups merges) {
+void TranslationCycle::set_merge_source(MergeSource source) {
     std::lock_guard lock(state_mutex_);
-    user_merges_ = std::move(merges);
+    merge_source_ = std::move(source);
 }
 
 std::optional<CaptureRect> TranslationCycle::last_bbox() const {
@@ -260,11 +260,12 @@ std::vector<OcrItem> TranslationCycle::recognise(const Run& run, const cv::Mat& 
 
 std::vector<TranslationBlock> TranslationCycle::group(const Run& run, const std::vector<OcrItem>& items, int width,
                                                       int height) {
-    MergeGroups merges;
+    MergeSource source;
     {
         std::lock_guard lock(state_mutex_);
-        merges = user_merges_;
+        source = merge_source_;
     }
+    const MergeGroups merges = source ? source() : MergeGroups{};
     std::vector<TranslationBlock> blocks = stages_.grouping.make_blocks(items, height, config_, 1, width, &merges);
     return filter_blocks_by_zones(std::move(blocks), run.include_zones, run.exclude_zones, width, height);
 }

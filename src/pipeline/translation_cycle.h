@@ -56,7 +56,10 @@ public:
     // Hiding also withdraws the showing that cycles begun before it have posted or will post.
     void set_overlay_visible(bool visible);
     bool overlay_visible() const { return overlay_visible_.load(); }
-    void set_user_merges(MergeGroups merges);
+    // Where the user's manual merge groups come from. Called on the cycle's thread once per
+    // grouping; it must hand back one consistent copy (the editor changes the groups at any time).
+    using MergeSource = std::function<MergeGroups()>;
+    void set_merge_source(MergeSource source);
     std::optional<CaptureRect> last_bbox() const;
     void set_last_bbox(std::optional<CaptureRect> rect);
     // Replaced as a whole, never changed in place, so a reader's copy stays valid.
@@ -103,7 +106,7 @@ private:
 
     mutable std::mutex state_mutex_;
     std::string target_window_title_;
-    MergeGroups user_merges_;
+    MergeSource merge_source_;
     std::optional<CaptureRect> last_bbox_;
     cv::Mat prev_raw_img_;
     cv::Mat prev_gray_img_;

@@ -1,0 +1,86 @@
+#pragma once
+// The grouping editor as the user drives it: the OCR tab's capture button, the preview
+// window, the right-click edits with their history, and the explanation report. It owns
+// the preview state and the constraint lists for the whole run; the translation cycle
+// reads the merge groups through `edits()` on its own thread.
+//
+// GUI thread only, apart from GroupingEdits' readers.
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/editor_view.h"
+#include "core/config.h"
+#include "editor/model/grouping_edits.h"
+#include "editor/model/preview_state.h"
+#include "ocr/grouping.h"
+#include "pipeline/stages.h"
+#include "ui/preview/preview_window.h"
+
+namespace qvo {
+
+struct EditorStages {
+    WindowLocator& locator;
+    ScreenCapturer& capturer;
+    OcrStage& ocr;
+};
+
+class GroupingEditor final : public QObject, public PreviewWindowHost {
+public:
+    // The control center must be gone from the screen when the frame is taken.
+    static constexpr int CAPTURE_DELAY_MS = 300;
+
+    GroupingEditor(Config& config, EditorStages stages, EditorHostView& view, GrammarPassHook grammar_pass = {});
+    ~GroupingEditor() override;
+
+    GroupingEdits& edits() { return edits_; }
+    PreviewState& state() { return state_; }
+    PreviewWindow* preview_window() const { return window_; }
+
+    // Looks for grouping parameters that satisfy every constraint after an edit; returns
+    // false when there are none, and the edit is then taken back. Until a search is
+    // plugged in, every edit stands and the preview is redrawn.
+    using ParameterSearch = std::function<bool()>;
+    void set_parameter_search(ParameterSearch search) { search_ = std::move(search); }
+
+    void capture_and_ocr_preview();
+    void perform_capture_and_ocr_preview();
+    void show_preview_window();
+
+    // PreviewWindowHost
+    void draw_preview_layout() override;
+    void action_undo() override;
+    void action_redo() override;
+    void show_ocr_context_menu(QPoint global_pos) override;
+    void zone_added() override;
+
+    // Redraws only when the preview has OCR items (slider and switch changes).
+    void redraw_if_items();
+
+    void action_merge_selected();
+    void action_separate_selected();
+    void action_unmerge_selected();
+    void action_clear_selection();
+    void action_undo_silent();
+    void action_show_grouping_reason();
+
+private:
+    void run_parameter_optimization();
+    // After a restored snapshot: the file, the sliders and the picture follow the configuration.
+    void after_restore();
+
+    Config& config_;
+    EditorStages stages_;
+    EditorHostView& view_;
+    GrammarPassHook grammar_pass_;
+    GroupingEdits edits_;
+    PreviewState state_;
+    QPointer<PreviewWindow> window_;
+    QTimer capture_timer_;
+    ParameterSearch search_;
+};
+
+}  // namespace qvo

@@ -1,0 +1,172 @@
+// The grouping editor driven as the user drives it: the capture button with the window
+// system behind it, the preview, right-click edits and their history.
+
+#include "app/grouping_editor.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app_fakes.h"
+#include "ocr/box_signature.h"
+
+namespace qvo::test {
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "editor_app_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt's input-device teardown crashes after a shown window.
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+struct FakeEditorView final : EditorHostView {
+    std::vector<CaptureButtonState> states;
+    std::vector<std::string> calls;
+    int completed = -1;
+    bool visible = true;
+    std::string target;
+    QWidget parent;
+
+    void set_capture_state(CaptureButtonState state) override { states.push_back(state); }
+    void show_capture_complete(int count) override { completed = count; }
+    void hide_window() override {
+        visible = false;
+        calls.push_back("hide");
+    }
+    void show_window() override {
+        visible = true;
+        calls.push_back("show");
+    }
+    std::string target_window_text() const override { return target; }
+    void sync_sliders_from_config() override { calls.push_back("sync"); }
+    void save_config() override { calls.push_back("save"); }
+    std::string ui_lang() const override { return "en"; }
+    QWidget* window_widget() override { return &parent; }
+};
+
+// Two left-aligned lines far enough apart that the automatic grouping keeps them apart.
+std::vector<OcrItem> two_apart_lines() {
+    return {line(1, "Open the gate before nightfall", 40, 100, 400, 124),
+            line(2, "The guard will not wait for you", 40, 300, 420, 324)};
+}
+
+class GroupingEditorTest : public ::testing::Test {
+protected:
+    GroupingEditorTest() : config((app(), DEFAULTS())), locator(windows), capturer(windows) {
+        ocr.lines = two_apart_lines();
+        windows.windows["Game"] = {{100, 50, 900, 650}, false};
+    }
+    GroupingEditor& editor() {
+        if (!editor_)
+            editor_ = std::make_unique<GroupingEditor>(config, EditorStages{locator, capturer, ocr}, view);
+        return *editor_;
+    }
+    // Presses the capture button and lets the delayed half run.
+    void capture() {
+        editor().capture_and_ocr_preview();
+        QTRY_VERIFY_WITH_TIMEOUT(view.visible, 2000);
+    }
+    void select_all_blocks() {
+        for (const auto& block : editor().state().preview_blocks)
+            for (const auto& item : block.items) editor().state().selected_raw_signatures.insert(get_box_signature(item));
+    }
+
+    Config config;
+    FakeWindowSystem windows;
+    PlatformWindowLocator locator;
+    PlatformScreenCapturer capturer;
+    FakeOcr ocr;
+    FakeEditorView view;
+    std::unique_ptr<GroupingEditor> editor_;
+};
+
+TEST_F(GroupingEditorTest, CaptureHidesTheControlCenterFirstThenShowsThePreviewOfTheTarget) {
+    view.target = "Game";
+    editor().capture_and_ocr_preview();
+    // The frame is taken by a timer, so the control center has left the screen by then.
+    EXPECT_FALSE(view.visible);
+    EXPECT_EQ(view.states, std::vector{CaptureButtonState::analyzing});
+    EXPECT_TRUE(windows.captures.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(view.visible, 2000);
+
+    ASSERT_EQ(windows.captures.size(), 1u);
+    EXPECT_EQ(windows.captures[0], (platform::ScreenRect{100, 50, 900, 650}));
+    EXPECT_EQ(view.states.back(), CaptureButtonState::normal);
+    EXPECT_EQ(view.completed, 2);
+    ASSERT_NE(editor().preview_window(), nullptr);
+    EXPECT_TRUE(editor().preview_window()->isVisible());
+    EXPECT_EQ(editor().state().preview_blocks.size(), 2u);
+}
+
+TEST_F(GroupingEditorTest, WithoutATargetOrWithAnUnknownOneThePrimaryMonitorIsCaptured) {
+    for (const std::string title : {"", "No such window"}) {
+        view.target = title;
+        capture();
+        ASSERT_FALSE(windows.captures.empty());
+        EXPECT_EQ(windows.captures.back(), std::nullopt) << title;
+    }
+}
+
+TEST_F(GroupingEditorTest, AFailedOrEmptyCaptureKeepsThePreviousPreviewAndShowsTheFailure) {
+    view.target = "Game";
+    capture();
+    const auto items_before = editor().state().preview_raw_items;
+    ocr.lines = {line(1, "something else", 10, 10, 100, 30)};
+
+    for (const bool throws : {true, false}) {
+        windows.fail_capture = throws;
+        if (!throws) windows.frame = cv::Mat();
+        capture();
+        EXPECT_TRUE(view.visible);
+        EXPECT_EQ(view.states.back(), CaptureButtonState::failed);
+        EXPECT_EQ(editor().state().preview_raw_items, items_before);
+        EXPECT_EQ(editor().state().frame.cols, 800);
+    }
+}
+
+TEST_F(GroupingEditorTest, MergeJoinsTheSelectionAndUndoRedoFollowTheHistory) {
+    view.target = "Game";
+    capture();
+    select_all_blocks();
+    editor().action_merge_selected();
+    EXPECT_TRUE(editor().state().selected_raw_signatures.empty());
+    ASSERT_EQ(editor().state().preview_blocks.size(), 1u);
+    EXPECT_EQ(editor().state().preview_blocks[0].items.size(), 2u);
+    EXPECT_EQ(editor().edits().user_merges().size(), 1u);
+
+    view.calls.clear();
+    editor().action_undo();
+    EXPECT_EQ(editor().state().preview_blocks.size(), 2u);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"save", "sync"}));
+    editor().action_redo();
+    EXPECT_EQ(editor().state().preview_blocks.size(), 1u);
+}
+
+TEST_F(GroupingEditorTest, ARefusedParameterSearchTakesTheEditBackForGood) {
+    view.target = "Game";
+    capture();
+    editor().set_parameter_search([] { return false; });
+    select_all_blocks();
+    editor().action_merge_selected();
+    EXPECT_TRUE(editor().edits().user_merges().empty());
+    EXPECT_EQ(editor().state().preview_blocks.size(), 2u);
+    EXPECT_FALSE(editor().edits().can_redo());
+}
+
+TEST_F(GroupingEditorTest, EditsWithThePreviewClosedStillChangeTheConstraints) {
+    view.target = "Game";
+    capture();
+    select_all_blocks();
+    editor().preview_window()->close();
+    QTRY_VERIFY(editor().preview_window() == nullptr);
+    editor().action_merge_selected();
+    EXPECT_EQ(editor().edits().user_merges().size(), 1u);
+    capture();
+    EXPECT_EQ(editor().state().preview_blocks.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qvo::test
