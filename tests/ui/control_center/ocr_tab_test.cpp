@@ -358,11 +358,9 @@ TEST_F(OcrTabTest, GuideRewrapsOnceAfterABurstOfResizes) {
     };
     wait(200);
     const int first = panel->wrap_width();
-    for (int width : {500, 520, 540}) {
-        panel->resize(width, 400);
-        wait(40);
-    }
-    EXPECT_EQ(panel->wrap_width(), first);  // still within 150 ms of the last resize
+    for (int width : {500, 520, 540}) panel->resize(width, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->wrap_width(), first);  // within 150 ms of the last resize nothing changes
     wait(200);
     EXPECT_EQ(panel->wrap_width(), 460);
     EXPECT_EQ(panel->guide()->pair_title(3)->maximumWidth(), 460);
