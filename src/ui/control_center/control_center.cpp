@@ -22,6 +22,8 @@
 #include "ui/control_center/header_bar.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/model_choice.h"
+#include "ui/control_center/ocr_sliders.h"
+#include "ui/control_center/ocr_tab.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/text_fit.h"
 #include "ui/control_center/window_list.h"
@@ -41,13 +43,6 @@ std::string code_of(const QString& display_name, const char* fallback) {
     const auto& map = LANG_DISPLAY_MAP();
     const auto it = map.find(display_name.toStdString());
     return it == map.end() ? fallback : it->second;
-}
-
-bool shown_as_whole_number(const std::string& key) {
-    static const std::array<std::string_view, 6> whole{"min_words_for_paragraph", "group_max_x_diff",
-                                                       "group_max_y_gap",         "long_text_relax_x_diff",
-                                                       "det_limit_side_len",      "same_line_max_x_gap"};
-    return std::find(whole.begin(), whole.end(), key) != whole.end();
 }
 
 }  // namespace
@@ -90,6 +85,7 @@ void ControlCenter::build() {
     tabview_->tab("dashboard")->layout()->addWidget(dashboard_);
     about_ = new AboutTab;
     tabview_->tab("about")->layout()->addWidget(about_);
+    build_ocr_tab();
     // Pages without content show their title until their tab fills them.
     for (std::string_view key : TAB_KEYS) {
         QWidget* page = tabview_->tab(std::string(key));
@@ -120,11 +116,23 @@ void ControlCenter::connect_dashboard() {
     connect(about_->bug_report_button(), &QPushButton::clicked, this, [this] { actions_.write_support_package(); });
 }
 
+void ControlCenter::build_ocr_tab() {
+    ocr_tab_ = new OcrTab(config_, sliders_, [this] { persist_config(); });
+    tabview_->tab("ocr_preview")->layout()->addWidget(ocr_tab_);
+    connect(ocr_tab_->reset_button(), &QPushButton::clicked, this, [this] { reset_ocr_parameters(); });
+    TabHooks hooks;
+    hooks.relabel = [this](const std::string& lang) { ocr_tab_->_update_ocr_preview_ui(lang); };
+    hooks.sync_from_config = [this] { ocr_tab_->show_config(); };
+    add_tab_hooks(std::move(hooks));
+}
+
+void ControlCenter::set_ocr_tab_actions(OcrTabActions* actions) { ocr_tab_->set_actions(actions); }
+
 void ControlCenter::add_tab_hooks(TabHooks hooks) { hooks_.push_back(std::move(hooks)); }
 
 void ControlCenter::register_slider(const std::string& key, StepSlider* slider, QLabel* label,
-                                    const QString& label_text) {
-    sliders_[key] = {slider, label, label_text};
+                                    const QString& label_text, bool whole) {
+    sliders_.add(key, slider, label, label_text, whole);
 }
 
 template <typename Fn>
@@ -139,14 +147,7 @@ void ControlCenter::persist_config() { saver_.request(); }
 void ControlCenter::sync_cfg_to_ui() {
     const std::string lang = ui_lang();
     dashboard_->target_window->setText(q(config_.get_string("target_window", "")));
-    for (auto& [key, entry] : sliders_) {
-        if (!config_.contains(key)) continue;
-        const double value = config_.get_double(key, 0.0);
-        entry.slider->set_real_value(value);
-        const QString shown = shown_as_whole_number(key) ? QString::number(std::lround(value))
-                                                         : QString::number(value, 'f', 2);
-        entry.label->setText(entry.text + ": " + shown);
-    }
+    sliders_.show_config(config_);
     for_each_hook([](TabHooks& h) {
         if (h.sync_from_config) h.sync_from_config();
     });
@@ -160,10 +161,7 @@ void ControlCenter::sync_cfg_to_ui() {
 
 void ControlCenter::update_cfg_from_ui() {
     config_.set("target_window", target_window_text());
-    for (const auto& [key, entry] : sliders_) {
-        const double value = entry.slider->real_value();
-        config_.set(key, shown_as_whole_number(key) ? Json(std::lround(value)) : Json(value));
-    }
+    sliders_.read_into(config_);
     config_.set("engine_mode", "local_gguf");
     config_.set("model_path", dashboard_model_path());
     config_.set("source_lang", code_of(dashboard_->source_list->currentText(), "en"));
@@ -172,6 +170,14 @@ void ControlCenter::update_cfg_from_ui() {
     for_each_hook([](TabHooks& h) {
         if (h.read_into_config) h.read_into_config();
     });
+}
+
+void ControlCenter::reset_ocr_parameters() {
+    const Json values = ocr_reset_values();
+    for (auto it = values.begin(); it != values.end(); ++it) config_.set(it.key(), it.value());
+    persist_config();
+    sync_cfg_to_ui();
+    dialogs_.show_info("msg_reset_ocr_success");
 }
 
 // ---- UI language ----

@@ -1,12 +1,11 @@
 #pragma once
-// The application's main window: header, left tab view with the dashboard and About tab,
-// and the mechanisms every tab relies on (configuration <-> widgets, UI language, dialogs,
-// settings profiles). What the window cannot do itself goes to ControlCenterActions.
+// The application's main window: header, left tab view with the dashboard, the OCR settings
+// and the About tab, and the mechanisms every tab relies on (configuration <-> widgets, UI
+// language, dialogs, settings profiles). What the window cannot do itself goes to ControlCenterActions.
 
 #include <array>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "core/config_saver.h"
 #include "ui/control_center/dialogs.h"
 #include "ui/control_center/placeholders.h"
+#include "ui/control_center/slider_registry.h"
 
 class QComboBox;
 class QLabel;
@@ -30,6 +30,8 @@ class ControlCenterActions;
 class DashboardTab;
 class HeaderBar;
 class LeftTabview;
+class OcrTab;
+class OcrTabActions;
 class StepSlider;
 
 inline constexpr std::array<std::string_view, 9> TAB_KEYS{
@@ -60,7 +62,10 @@ public:
 
     void add_tab_hooks(TabHooks hooks);
     // A slider whose value is stored under `key` and shown as "{label_text}: {value}".
-    void register_slider(const std::string& key, StepSlider* slider, QLabel* label, const QString& label_text);
+    void register_slider(const std::string& key, StepSlider* slider, QLabel* label, const QString& label_text,
+                         bool whole = false);
+    // The OCR tab's requests go to `actions` (null: nothing beyond storing and saving).
+    void set_ocr_tab_actions(OcrTabActions* actions);
 
     CatalogueDialogs& dialogs() { return dialogs_; }
     // Every write of the configuration file goes through it, so writes never overtake each other.
@@ -70,11 +75,14 @@ public:
     HeaderBar* header() const { return header_; }
     DashboardTab* dashboard() const { return dashboard_; }
     AboutTab* about() const { return about_; }
+    OcrTab* ocr_tab() const { return ocr_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
     void update_cfg_from_ui();
     void update_ui_language();
+    // Restores the OCR and grouping settings, shows them everywhere and tells the user.
+    void reset_ocr_parameters();
 
     void on_ui_lang_changed(const QString& display_name);
     void on_source_lang_changed(const QString& display_name);
@@ -102,16 +110,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct SliderEntry {
-        StepSlider* slider;
-        QLabel* label;
-        QString text;
-    };
-
     // Source (true) or target language picked on the dashboard or the model tab.
     void on_language_changed(bool source, const QString& display_name);
     void build();
     void connect_dashboard();
+    void build_ocr_tab();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -127,12 +130,13 @@ private:
     CatalogueDialogs dialogs_;
     PlaceholderRegistry placeholders_;
     std::vector<TabHooks> hooks_;
-    std::map<std::string, SliderEntry> sliders_;
+    SliderRegistry sliders_;
 
     HeaderBar* header_ = nullptr;
     LeftTabview* tabview_ = nullptr;
     DashboardTab* dashboard_ = nullptr;
     AboutTab* about_ = nullptr;
+    OcrTab* ocr_tab_ = nullptr;
 };
 
 }  // namespace qvo

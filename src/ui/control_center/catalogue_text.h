@@ -1,0 +1,21 @@
+#pragma once
+// Catalogue texts as Qt strings for the tabs' widgets.
+
+#include <string_view>
+
+#include <QString>
+
+#include "locale/locale_utils.h"
+#include "ui/control_center/dialogs.h"
+
+namespace qvo {
+
+inline QString text_of(std::string_view key, std::string_view lang) {
+    return QString::fromStdString(qvo::tr(key, lang));
+}
+
+// The text of `key` with its "{name}" placeholders filled; a text that cannot be filled is
+// logged and shown as it stands.
+QString filled_text_of(std::string_view key, std::string_view lang, const NamedValues& values);
+
+}  // namespace qvo

@@ -1,0 +1,71 @@
+#include "ui/control_center/ocr_guide.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "locale/locale_utils.h"
+#include "ui/control_center/catalogue_text.h"
+#include "ui/control_center/theme.h"
+
+namespace qvo {
+
+namespace {
+
+constexpr const char* kBackground = "#1E1E2E";
+constexpr const char* kTitleColor = "#00BFFF";
+constexpr const char* kPairTitleColor = "#E0E0E0";
+constexpr int kDescriptionInset = 10;
+
+QLabel* guide_label(int point_size, bool bold, const char* color) {
+    auto* label = new QLabel;
+    set_font(label, point_size, bold);
+    set_text_color(label, color);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+OcrGuide::OcrGuide(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setObjectName("ocr_guide");
+    setStyleSheet(QStringLiteral("QScrollArea#ocr_guide, QWidget#ocr_guide_body { background: %1; }"
+                                 "QScrollBar:vertical { background: %1; width: 12px; }"
+                                 "QScrollBar::handle:vertical { background: #5D3FD3; border-radius: 6px; }"
+                                 "QScrollBar::handle:vertical:hover { background: #4B0082; }")
+                      .arg(kBackground));
+    auto* body = new QWidget;
+    body->setObjectName("ocr_guide_body");
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(4);
+    title_ = guide_label(14, true, kTitleColor);
+    layout->addWidget(title_);
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+        titles_[i] = guide_label(12, true, kPairTitleColor);
+        descriptions_[i] = guide_label(11, false, colors::hint);
+        layout->addSpacing(6);
+        layout->addWidget(titles_[i]);
+        layout->addWidget(descriptions_[i]);
+    }
+    layout->addStretch(1);
+    setWidget(body);
+}
+
+void OcrGuide::relabel(const std::string& lang) {
+    title_->setText(text_of("lbl_guide_title", lang));
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        titles_[i]->setText(text_of("guide_title_" + n, lang));
+        descriptions_[i]->setText(text_of("guide_desc_" + n, lang));
+    }
+}
+
+void OcrGuide::wrap_at(int width) {
+    for (QLabel* title : titles_) title->setMaximumWidth(width);
+    for (QLabel* description : descriptions_) description->setMaximumWidth(width - kDescriptionInset);
+}
+
+}  // namespace qvo
