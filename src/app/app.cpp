@@ -94,6 +94,7 @@ App::App() : overlay_model_(config_) {
     if (cycle_)
         tracker_ = std::make_unique<WindowTracker>(config_, *locator_, *capturer_, *cycle_, overlay_model_,
                                                    *overlay_view_, [this] { return run_->is_running(); });
+    build_grouping_editor();
     overlay_->set_interactive_key_test([this] {
         return hook_ && hook_->is_key_pressed(config_.get_string("hotkey_interactive", "shift"));
     });
@@ -110,6 +111,25 @@ App::App() : overlay_model_(config_) {
 }
 
 App::~App() = default;
+
+void App::build_grouping_editor() {
+    WindowLocator* locator = locator_.get();
+    ScreenCapturer* capturer = capturer_.get();
+    if (!locator) {
+        no_screen_ = std::make_unique<UnavailableScreen>();
+        locator = no_screen_.get();
+        capturer = no_screen_.get();
+    }
+    editor_view_ = std::make_unique<ControlCenterEditorView>(*control_center_);
+    editor_ = std::make_unique<GroupingEditor>(config_, EditorStages{*locator, *capturer, *ocr_}, *editor_view_,
+                                               make_grammar_pass_hook());
+    if (cycle_) cycle_->set_merge_source([this] { return editor_->edits().user_merges(); });
+    control_center_->set_ocr_tab_actions(this);
+}
+
+void App::overlay_config_changed() {
+    if (overlay_->isVisible()) overlay_->redraw_active_items();
+}
 
 void App::post(std::function<void()> task) { poster_->post(std::move(task)); }
 

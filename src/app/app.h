@@ -22,8 +22,10 @@
 #include "translation/llm_translator.h"
 #include "ui/control_center/control_center.h"
 #include "ui/control_center/control_center_actions.h"
+#include "ui/control_center/ocr_tab_actions.h"
 #include "ui/mini_controller/mini_controller.h"
 #include "ui/overlay/overlay_window.h"
+#include "app/grouping_editor.h"
 #include "app/qt_gui_poster.h"
 #include "app/run_controller.h"
 #include "app/widget_views.h"
@@ -31,7 +33,7 @@
 
 namespace qvo {
 
-class App final : public QObject, public ControlCenterActions {
+class App final : public QObject, public ControlCenterActions, public OcrTabActions {
 public:
     App();
     ~App() override;
@@ -64,7 +66,15 @@ public:
     void write_support_package() override;
     void close_requested() override { on_close(); }
 
+    // OcrTabActions
+    void redraw_preview() override { editor_->redraw_if_items(); }
+    void capture_preview() override { editor_->capture_and_ocr_preview(); }
+    void overlay_config_changed() override;
+
+    GroupingEditor& grouping_editor() { return *editor_; }
+
 private:
+    void build_grouping_editor();
     void track_target_window();
     void apply_translator_settings();
     void set_status_llm(const std::string& status);
@@ -89,6 +99,9 @@ private:
     MiniControllerWindowHost mini_host_;
     std::unique_ptr<RunController> run_;
     std::unique_ptr<WindowTracker> tracker_;
+    std::unique_ptr<UnavailableScreen> no_screen_;  // stands in when there is no window system
+    std::unique_ptr<ControlCenterEditorView> editor_view_;
+    std::unique_ptr<GroupingEditor> editor_;
     QTimer tracking_timer_;
 
     std::vector<platform::HotkeyHandle> hotkey_handles_;

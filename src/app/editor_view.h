@@ -5,16 +5,16 @@
 
 #include <string>
 
+#include "ui/control_center/ocr_preview_panel.h"
+
 class QWidget;
 
 namespace qvo {
 
-enum class CaptureButtonState { normal, analyzing, failed };
-
 class EditorHostView {
 public:
     virtual ~EditorHostView() = default;
-    virtual void set_capture_state(CaptureButtonState state) = 0;
+    virtual void set_capture_state(CaptureState state) = 0;
     virtual void show_capture_complete(int item_count) = 0;
     // Hidden so the frame shows the target, not us; each call repaints before returning.
     virtual void hide_window() = 0;

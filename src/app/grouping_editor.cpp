@@ -37,7 +37,7 @@ GroupingEditor::~GroupingEditor() {
 // ---- capture ----
 
 void GroupingEditor::capture_and_ocr_preview() {
-    view_.set_capture_state(CaptureButtonState::analyzing);
+    view_.set_capture_state(CaptureState::analyzing);
     view_.hide_window();
     capture_timer_.start();
 }
@@ -58,12 +58,12 @@ void GroupingEditor::perform_capture_and_ocr_preview() {
     }
     view_.show_window();
     if (!frame || frame->empty()) {
-        view_.set_capture_state(CaptureButtonState::failed);
+        view_.set_capture_state(CaptureState::failed);
         return;
     }
     state_.frame = frame->clone();
     state_.preview_raw_items = stages_.ocr.extract_ocr_items(state_.frame, config_.get_double("min_score", 0.6));
-    view_.set_capture_state(CaptureButtonState::normal);
+    view_.set_capture_state(CaptureState::normal);
     view_.show_capture_complete(static_cast<int>(state_.preview_raw_items.size()));
     show_preview_window();
 }

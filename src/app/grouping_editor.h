@@ -28,6 +28,13 @@ struct EditorStages {
     OcrStage& ocr;
 };
 
+// The screen as seen without a window system: nothing found, nothing captured, so the
+// capture button reports a failure instead of the program failing to start.
+struct UnavailableScreen final : WindowLocator, ScreenCapturer {
+    WindowLookup get_window_rect_by_title(const std::string&) override { return {}; }
+    std::optional<Frame> capture_screen(const std::optional<CaptureRect>&) override { return std::nullopt; }
+};
+
 class GroupingEditor final : public QObject, public PreviewWindowHost {
 public:
     // The control center must be gone from the screen when the frame is taken.

@@ -1,5 +1,10 @@
 #include "app/widget_views.h"
 
+#include <QCoreApplication>
+#include <QPushButton>
+
+#include "ui/control_center/ocr_tab.h"
+
 namespace qvo {
 
 CaptureRect OverlayWindowView::geometry() const {
@@ -10,6 +15,28 @@ CaptureRect OverlayWindowView::geometry() const {
 void OverlayWindowView::set_geometry(const CaptureRect& rect) {
     window_.setGeometry(rect.x1, rect.y1, rect.width(), rect.height());
 }
+
+void ControlCenterEditorView::set_capture_state(CaptureState state) {
+    window_.ocr_tab()->set_capture_state(state);
+    // The button must read "Analyzing..." before the window goes.
+    window_.ocr_tab()->capture_button()->repaint();
+}
+
+void ControlCenterEditorView::show_capture_complete(int item_count) {
+    window_.ocr_tab()->show_capture_complete(item_count);
+}
+
+void ControlCenterEditorView::hide_window() {
+    window_.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ControlCenterEditorView::show_window() {
+    window_.show();
+    window_.raise();
+}
+
+void ControlCenterEditorView::sync_sliders_from_config() { window_.ocr_tab()->sync_sliders_from_config(); }
 
 void MiniControllerWindowHost::show_mini_controller(const MiniActions& actions, bool is_auto) {
     if (window_) return;

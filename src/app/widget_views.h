@@ -3,6 +3,7 @@
 
 #include <QPointer>
 
+#include "app/editor_view.h"
 #include "app/views.h"
 #include "ui/control_center/control_center.h"
 #include "ui/mini_controller/mini_controller.h"
@@ -33,6 +34,23 @@ public:
     void show_window() override { window_.show(); }
     void hide_window() override { window_.hide(); }
     std::string target_window_text() const override { return window_.target_window_text(); }
+
+private:
+    ControlCenter& window_;
+};
+
+class ControlCenterEditorView final : public EditorHostView {
+public:
+    explicit ControlCenterEditorView(ControlCenter& window) : window_(window) {}
+    void set_capture_state(CaptureState state) override;
+    void show_capture_complete(int item_count) override;
+    void hide_window() override;
+    void show_window() override;
+    std::string target_window_text() const override { return window_.target_window_text(); }
+    void sync_sliders_from_config() override;
+    void save_config() override { window_.config_saver().request(); }
+    std::string ui_lang() const override { return window_.ui_lang(); }
+    QWidget* window_widget() override { return &window_; }
 
 private:
     ControlCenter& window_;

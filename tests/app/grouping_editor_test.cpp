@@ -23,14 +23,14 @@ QApplication& app() {
 }
 
 struct FakeEditorView final : EditorHostView {
-    std::vector<CaptureButtonState> states;
+    std::vector<CaptureState> states;
     std::vector<std::string> calls;
     int completed = -1;
     bool visible = true;
     std::string target;
     QWidget parent;
 
-    void set_capture_state(CaptureButtonState state) override { states.push_back(state); }
+    void set_capture_state(CaptureState state) override { states.push_back(state); }
     void show_capture_complete(int count) override { completed = count; }
     void hide_window() override {
         visible = false;
@@ -88,13 +88,13 @@ TEST_F(GroupingEditorTest, CaptureHidesTheControlCenterFirstThenShowsThePreviewO
     editor().capture_and_ocr_preview();
     // The frame is taken by a timer, so the control center has left the screen by then.
     EXPECT_FALSE(view.visible);
-    EXPECT_EQ(view.states, std::vector{CaptureButtonState::analyzing});
+    EXPECT_EQ(view.states, std::vector{CaptureState::analyzing});
     EXPECT_TRUE(windows.captures.empty());
     QTRY_VERIFY_WITH_TIMEOUT(view.visible, 2000);
 
     ASSERT_EQ(windows.captures.size(), 1u);
     EXPECT_EQ(windows.captures[0], (platform::ScreenRect{100, 50, 900, 650}));
-    EXPECT_EQ(view.states.back(), CaptureButtonState::normal);
+    EXPECT_EQ(view.states.back(), CaptureState::normal);
     EXPECT_EQ(view.completed, 2);
     ASSERT_NE(editor().preview_window(), nullptr);
     EXPECT_TRUE(editor().preview_window()->isVisible());
@@ -121,7 +121,7 @@ TEST_F(GroupingEditorTest, AFailedOrEmptyCaptureKeepsThePreviousPreviewAndShowsT
         if (!throws) windows.frame = cv::Mat();
         capture();
         EXPECT_TRUE(view.visible);
-        EXPECT_EQ(view.states.back(), CaptureButtonState::failed);
+        EXPECT_EQ(view.states.back(), CaptureState::failed);
         EXPECT_EQ(editor().state().preview_raw_items, items_before);
         EXPECT_EQ(editor().state().frame.cols, 800);
     }
