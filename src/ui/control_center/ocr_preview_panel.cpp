@@ -79,7 +79,7 @@ void OcrPreviewPanel::show_capture_complete(int count) {
     show_info();
 }
 
-void OcrPreviewPanel::show_state() { capture_button_->setText(text_of(state_key(state_), lang_)); }
+void OcrPreviewPanel::show_state() { capture_button_->setText(button_text_of(state_key(state_), lang_)); }
 
 void OcrPreviewPanel::show_info() {
     if (!item_count_) {

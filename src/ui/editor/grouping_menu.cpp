@@ -22,7 +22,9 @@ QMenu* make_grouping_menu(QWidget* parent, const std::string& ui_lang, GroupingM
     auto* menu = new QMenu(parent);
     menu->setTearOffEnabled(false);
     menu->setStyleSheet(QStringLiteral("QMenu { background: #2b2b2b; color: #ffffff; }"
-                                       "QMenu::item:selected { background: #5d3fd3; color: #ffffff; }"));
+                                       "QMenu::item:selected { background: #5d3fd3; color: #ffffff; }"
+                                       // Entries that cannot apply to the selection must look it.
+                                       "QMenu::item:disabled { color: #777777; }"));
     const bool ko = ui_lang == "ko";
     add_entry(menu, "묶기 (Merge)", "Merge", ko, state.merge, std::move(callbacks.merge));
     add_entry(menu, "분리 유지 (Keep Separate)", "Keep Separate", ko, state.keep_separate,

@@ -334,6 +334,9 @@ TEST_F(OcrTabTest, EveryLanguageRelabelsTheTabAndKeepsCaptureStateAndCount) {
     EXPECT_EQ(t.capture_button()->text(), text("btn_capture_preview_analyzing", "ja"));
     t.set_capture_state(CaptureState::normal);
     EXPECT_EQ(t.capture_button()->text(), text("btn_capture_preview_normal", "ja"));
+    // A button would underline the space after a lone "&" instead of showing it.
+    window().on_ui_lang_changed(QString::fromStdString(get_lang_display("en", window().ui_lang())));
+    EXPECT_EQ(t.capture_button()->text(), QStringLiteral("Capture Screen && Perform OCR (Single Run)"));
 }
 
 TEST_F(OcrTabTest, ColourToolsAreHiddenAndTheCaptureButtonAsksTheApplication) {
