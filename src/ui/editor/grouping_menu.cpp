@@ -9,7 +9,8 @@ namespace {
 void add_entry(QMenu* menu, const char* korean, const char* other, bool korean_labels, bool enabled,
                std::function<void()> command) {
     QAction* action = menu->addAction(QString::fromUtf8(korean_labels ? korean : other));
-    action->setEnabled(enabled);
+    // A command the program cannot carry out yet is shown disabled, never as a dead entry.
+    action->setEnabled(enabled && command);
     QObject::connect(action, &QAction::triggered, menu, [command = std::move(command)] {
         if (command) command();
     });

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace qvo {
 
-// Empty callbacks make their entry do nothing.
+// An entry whose callback is empty is disabled.
 struct GroupingMenuCallbacks {
     std::function<void()> merge;
     std::function<void()> keep_separate;

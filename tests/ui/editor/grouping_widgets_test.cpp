@@ -37,6 +37,11 @@ std::vector<Entry> entries(const QMenu& menu) {
     return out;
 }
 
+GroupingMenuCallbacks every_command() {
+    const auto none = [] {};
+    return {none, none, none, none, none, none};
+}
+
 TEST_F(GroupingWidgetsTest, MenuLabelsAndEnablementPerLanguage) {
     QWidget parent;
     struct Case {
@@ -71,11 +76,15 @@ TEST_F(GroupingWidgetsTest, MenuLabelsAndEnablementPerLanguage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
-        QMenu* menu = make_grouping_menu(&parent, c.lang, grouping_menu_state(c.selected_blocks), {});
+        QMenu* menu = make_grouping_menu(&parent, c.lang, grouping_menu_state(c.selected_blocks), every_command());
         EXPECT_EQ(entries(*menu), c.expected);
         EXPECT_FALSE(menu->isTearOffEnabled());
         EXPECT_EQ(menu->parent(), &parent);
     }
+    GroupingMenuCallbacks without_profiles = every_command();
+    without_profiles.save_profile = {};
+    QMenu* menu = make_grouping_menu(&parent, "en", grouping_menu_state(2), without_profiles);
+    EXPECT_EQ(entries(*menu)[5], (Entry{"Save Profile", false}));
 }
 
 TEST_F(GroupingWidgetsTest, MenuEntriesCallTheirCommands) {
