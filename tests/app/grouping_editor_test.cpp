@@ -7,20 +7,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/qt_app.h"
+
 #include "app_fakes.h"
 #include "ocr/box_signature.h"
 
 namespace qvo::test {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "editor_app_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: Qt's input-device teardown crashes after a shown window.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
+QApplication& app() { return qvo::test::qt_app(); }
 
 struct FakeEditorView final : EditorHostView {
     std::vector<CaptureState> states;

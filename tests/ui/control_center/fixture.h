@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "support/qt_app.h"
+
 #include "core/config.h"
 #include "core/config_file.h"
 #include "core/defaults.h"
@@ -22,15 +24,7 @@
 
 namespace qvo::test {
 
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "control_center_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it at exit after a window was shown crashes
-    // in Qt's input-device teardown.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
+inline QApplication& app() { return qt_app(); }
 
 struct FakeActions final : ControlCenterActions {
     std::vector<std::string> windows{"Game Window", "Editor"};

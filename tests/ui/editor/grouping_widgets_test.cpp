@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_app.h"
+
 #include "ui/editor/grouping_menu.h"
 #include "ui/editor/grouping_report_dialog.h"
 
@@ -16,10 +18,7 @@ namespace {
 class GroupingWidgetsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "editor_widget_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
+        qvo::test::qt_app();
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qt_app.h"
+
 #include <cstdlib>
 #include <functional>
 
@@ -34,10 +36,7 @@ using namespace qvo::test;
 class OverlayWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "overlay_window_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
+        qvo::test::qt_app();
     }
     OverlayWindowTest() : config(DEFAULTS()), model(config), window(config, model) {}
 

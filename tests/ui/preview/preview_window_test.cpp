@@ -3,6 +3,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/qt_app.h"
+
 #include "editor/preview_fixture.h"
 #include "platform/own_windows.h"
 #include "ui/preview/preview_window.h"
@@ -10,15 +12,7 @@
 namespace qvo {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "preview_window_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it after a window was shown crashes in
-    // Qt's input-device teardown.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
+QApplication& app() { return qvo::test::qt_app(); }
 
 // Stands in for the application: regroups with its constraints and records every call.
 struct FakeHost final : PreviewWindowHost {
