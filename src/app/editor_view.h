@@ -3,6 +3,7 @@
 // line of the OCR tab, the sliders, the target field and the window itself. Kept apart
 // from the widgets so the capture flow is tested with fakes.
 
+#include <optional>
 #include <string>
 
 #include "ui/control_center/ocr_preview_panel.h"
@@ -26,6 +27,14 @@ public:
     virtual std::string ui_lang() const = 0;
     // Owner of the preview, its menu and the report window.
     virtual QWidget* window_widget() = 0;
+
+    // Modal boxes with texts given as they stand (the editor's texts are fixed, not catalogue keys).
+    virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+    virtual void show_warning(const std::string& title, const std::string& text) = 0;
+    virtual void show_error(const std::string& title, const std::string& text) = 0;
+    // A line of text from the user; nothing when cancelled.
+    virtual std::optional<std::string> ask_text(const std::string& title, const std::string& prompt) = 0;
 };
 
 }  // namespace qvo

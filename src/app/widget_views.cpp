@@ -1,6 +1,8 @@
 #include "app/widget_views.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "ui/control_center/ocr_tab.h"
@@ -14,6 +16,31 @@ CaptureRect OverlayWindowView::geometry() const {
 
 void OverlayWindowView::set_geometry(const CaptureRect& rect) {
     window_.setGeometry(rect.x1, rect.y1, rect.width(), rect.height());
+}
+
+ControlCenterEditorView::ControlCenterEditorView(ControlCenter& window)
+    : window_(window), boxes_(make_message_box_presenter(&window)) {}
+
+bool ControlCenterEditorView::ask_yes_no(const std::string& title, const std::string& text) {
+    return boxes_->ask_yes_no(title, text);
+}
+
+void ControlCenterEditorView::show_info(const std::string& title, const std::string& text) { boxes_->info(title, text); }
+
+void ControlCenterEditorView::show_warning(const std::string& title, const std::string& text) {
+    boxes_->warning(title, text);
+}
+
+void ControlCenterEditorView::show_error(const std::string& title, const std::string& text) {
+    boxes_->error(title, text);
+}
+
+std::optional<std::string> ControlCenterEditorView::ask_text(const std::string& title, const std::string& prompt) {
+    bool accepted = false;
+    const QString text = QInputDialog::getText(&window_, QString::fromStdString(title), QString::fromStdString(prompt),
+                                               QLineEdit::Normal, QString(), &accepted);
+    if (!accepted) return std::nullopt;
+    return text.toStdString();
 }
 
 void ControlCenterEditorView::set_capture_state(CaptureState state) {

@@ -1,6 +1,8 @@
 #pragma once
 // The real windows behind the controllers' views: thin forwarding on the GUI thread.
 
+#include <memory>
+
 #include <QPointer>
 
 #include "app/editor_view.h"
@@ -41,7 +43,7 @@ private:
 
 class ControlCenterEditorView final : public EditorHostView {
 public:
-    explicit ControlCenterEditorView(ControlCenter& window) : window_(window) {}
+    explicit ControlCenterEditorView(ControlCenter& window);
     void set_capture_state(CaptureState state) override;
     void show_capture_complete(int item_count) override;
     void hide_window() override;
@@ -51,9 +53,15 @@ public:
     void save_config() override { window_.config_saver().request(); }
     std::string ui_lang() const override { return window_.ui_lang(); }
     QWidget* window_widget() override { return &window_; }
+    bool ask_yes_no(const std::string& title, const std::string& text) override;
+    void show_info(const std::string& title, const std::string& text) override;
+    void show_warning(const std::string& title, const std::string& text) override;
+    void show_error(const std::string& title, const std::string& text) override;
+    std::optional<std::string> ask_text(const std::string& title, const std::string& prompt) override;
 
 private:
     ControlCenter& window_;
+    std::unique_ptr<DialogPresenter> boxes_;
 };
 
 class MiniControllerWindowHost final : public MiniControllerHost {

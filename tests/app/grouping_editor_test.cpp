@@ -40,6 +40,28 @@ struct FakeEditorView final : EditorHostView {
     void save_config() override { calls.push_back("save"); }
     std::string ui_lang() const override { return "en"; }
     QWidget* window_widget() override { return &parent; }
+
+    // Boxes: recorded as "kind: title | text"; questions answered with `answer`.
+    std::vector<std::string> boxes;
+    bool answer = true;
+    std::optional<std::string> typed;
+    bool ask_yes_no(const std::string& title, const std::string& text) override {
+        boxes.push_back("ask: " + title + " | " + text);
+        return answer;
+    }
+    void show_info(const std::string& title, const std::string& text) override {
+        boxes.push_back("info: " + title + " | " + text);
+    }
+    void show_warning(const std::string& title, const std::string& text) override {
+        boxes.push_back("warning: " + title + " | " + text);
+    }
+    void show_error(const std::string& title, const std::string& text) override {
+        boxes.push_back("error: " + title + " | " + text);
+    }
+    std::optional<std::string> ask_text(const std::string& title, const std::string& prompt) override {
+        boxes.push_back("text: " + title + " | " + prompt);
+        return typed;
+    }
 };
 
 // Two left-aligned lines far enough apart that the automatic grouping keeps them apart.
