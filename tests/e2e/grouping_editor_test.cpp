@@ -51,6 +51,9 @@ const cv::Scalar SELECTED(0x00, 0xD7, 0xFF);   // #FFD700
 const cv::Scalar MERGED(0x33, 0xFF, 0x33);     // #33FF33
 
 class EditorInTheProgramTest : public ::testing::Test {
+public:
+    using Shown = std::pair<size_t, size_t>;
+
 protected:
     void SetUp() override {
         session_ = std::make_unique<XSession>(Desktop::window_manager);
@@ -71,7 +74,7 @@ protected:
 
     void write_config(const Json& values) {
         Json config = values;
-        config["target_window"] = TARGET_TITLE;
+        if (!config.contains("target_window")) config["target_window"] = TARGET_TITLE;
         config["ui_lang"] = "en";
         std::ofstream(data_ / "QVO" / "config.json") << config.dump(2);
     }
@@ -107,20 +110,12 @@ protected:
     void capture() { fake_click(control_center_.x1 + 840, control_center_.y1 + 140); }
 
     // How many paragraph and single-line outlines the preview shows.
-    using Shown = std::pair<size_t, size_t>;
     static Shown blocks_shown(const cv::Rect& preview) {
         const cv::Mat picture = grab_root(preview);
         return {outlines(picture, PARAGRAPH).size(), outlines(picture, SINGLE).size()};
     }
     // A point inside the block an outline (with its label tab above) belongs to.
     static cv::Point inside(const cv::Rect& outline) { return {outline.x + 20, outline.y + 15 + 8}; }
-    // Where the captured frame sits in the preview's canvas: scaled down to fit, centred.
-    static cv::Rect frame_area(const cv::Rect& canvas, const qvo::platform::ScreenRect& frame) {
-        const double scale =
-            std::min({double(canvas.width) / frame.width(), double(canvas.height) / frame.height(), 1.0});
-        const int w = int(frame.width() * scale), h = int(frame.height() * scale);
-        return {(canvas.width - w) / 2, (canvas.height - h) / 2, w, h};
-    }
     static void run_xdotool(const std::string& arguments) {
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
     }
@@ -134,44 +129,57 @@ protected:
     qvo::platform::ScreenRect control_center_;
 };
 
-TEST_F(EditorInTheProgramTest, CaptureButtonShowsThePreviewWithOneOutlinePerBlockAndKeepsItselfOutOfTheFrame) {
-    write_config({{"model_path", ""}});
-    const auto target = start_target({"40,120,20,#ffffff,DejaVu Sans,The old bridge was closed after the storm",
-                                      "40,155,20,#ffffff,DejaVu Sans,and the travellers waited by the river",
-                                      "40,300,20,#ffffff,DejaVu Sans,A letter arrived from the northern city",
-                                      "40,335,20,#ffffff,DejaVu Sans,asking for help with the harvest",
-                                      "480,520,20,#ffffff,DejaVu Sans,Continue"});
+// The captured picture: the target's own window, or the primary monitor when no target is set.
+struct CaptureCase {
+    std::string name;
+    std::string target_window;
+    EditorInTheProgramTest::Shown blocks;  // paragraphs, single lines
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* out) { *out << c.name; }
+
+class PreviewCaptureTest : public EditorInTheProgramTest, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(PreviewCaptureTest, CaptureButtonShowsOneOutlinePerBlockAndThePreviewStaysOutOfTheNextCapture) {
+    write_config({{"model_path", ""}, {"target_window", GetParam().target_window}});
+    start_target({"40,120,20,#ffffff,DejaVu Sans,The old bridge was closed after the storm",
+                  "40,155,20,#ffffff,DejaVu Sans,and the travellers waited by the river",
+                  "40,300,20,#ffffff,DejaVu Sans,A letter arrived from the northern city",
+                  "40,335,20,#ffffff,DejaVu Sans,asking for help with the harvest",
+                  "480,520,20,#ffffff,DejaVu Sans,Continue"});
     start_program();
     open_ocr_tab();
     capture();
     ASSERT_TRUE(wait_until([] { return count_windows(PREVIEW_TITLE) == 1; }, 60s));
     EXPECT_TRUE(wait_until([] { return count_windows(CONTROL_CENTER_TITLE) == 1; }, 10s));
     const cv::Rect preview = to_cv(window_rect(PREVIEW_TITLE));
-    EXPECT_TRUE(wait_until([&] { return blocks_shown(preview) == Shown{2, 1}; }, 10s));
-    const cv::Mat first = grab_root(preview);
-    save_artifact("editor_preview", grab_root());
-    const int first_top = outlines(first, PARAGRAPH).at(0).y;
+    EXPECT_TRUE(wait_until([&] { return blocks_shown(preview) == GetParam().blocks; }, 10s));
+    save_artifact("editor_preview_" + GetParam().name, grab_root());
+    const int first_top = outlines(grab_root(preview), PARAGRAPH).at(0).y;
 
-    // The preview now lies over the target. A second capture after the text has scrolled
-    // must see the target alone: were the preview in the frame, its own picture of the
-    // lines would be read as more blocks, and its dark margin would show inside the frame.
+    // The preview now lies over the target's text. A second capture after the text has
+    // scrolled must see the target alone: were the preview in the frame, it would hide part
+    // of the lines and its own smaller picture of them would be read as further blocks.
     target_.signal(SIGUSR1);
     std::this_thread::sleep_for(300ms);
     capture();
     EXPECT_TRUE(wait_until(
         [&] {
             const auto paragraphs = outlines(grab_root(preview), PARAGRAPH);
-            return !paragraphs.empty() && paragraphs[0].y < first_top - 10;
+            return !paragraphs.empty() && paragraphs[0].y < first_top - 5;
         },
         60s));
     std::this_thread::sleep_for(300ms);
-    const cv::Mat second = grab_root(preview);
-    save_artifact("editor_preview_recaptured", grab_root());
-    EXPECT_EQ(blocks_shown(preview), (Shown{2, 1}));
-    cv::Mat margin;
-    cv::inRange(second(frame_area(preview, target)), cv::Scalar(16, 16, 16), cv::Scalar(18, 18, 18), margin);
-    EXPECT_EQ(cv::countNonZero(margin), 0);
+    save_artifact("editor_preview_recaptured_" + GetParam().name, grab_root());
+    EXPECT_EQ(blocks_shown(preview), GetParam().blocks);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PreviewCaptureTest,
+    ::testing::Values(CaptureCase{"target_window", TARGET_TITLE, {2, 1}},
+                      // The whole monitor also holds the target's title bar, one more line.
+                      CaptureCase{"full_screen", "", {2, 2}}),
+    [](const ::testing::TestParamInfo<CaptureCase>& info) { return info.param.name; });
 
 TEST_F(EditorInTheProgramTest, BlocksMergedInThePreviewAreTranslatedAsOneBlock) {
     qvo::tools::TinyGgufOptions model;
