@@ -11,10 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/window_system.h"
-#include "support/temp_dir.h"
+#include "program_test.h"
 #include "tiny_gguf.h"
-#include "x_session.h"
 
 namespace {
 
@@ -24,7 +22,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* TARGET_TITLE = "Editor Test Game";
 constexpr const char* PREVIEW_TITLE = "QVO_Preview - OCR Grouping Preview";
-constexpr const char* CONTROL_CENTER_TITLE = "Quelvo";
 
 cv::Rect to_cv(const qvo::platform::ScreenRect& r) { return {r.x1, r.y1, r.width(), r.height()}; }
 
@@ -50,35 +47,17 @@ const cv::Scalar SINGLE(0xD3, 0x3F, 0x5D);     // #5D3FD3
 const cv::Scalar SELECTED(0x00, 0xD7, 0xFF);   // #FFD700
 const cv::Scalar MERGED(0x33, 0xFF, 0x33);     // #33FF33
 
-class EditorInTheProgramTest : public ::testing::Test {
+class EditorInTheProgramTest : public ProgramTest {
 public:
     using Shown = std::pair<size_t, size_t>;
 
 protected:
-    void SetUp() override {
-        session_ = std::make_unique<XSession>(Desktop::window_manager);
-        windows_ = qvo::platform::create_window_system();
-        data_ = temp_ / "appdata";
-        std::filesystem::create_directories(data_ / "QVO");
-    }
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const char* name : {"app.log", "ocr.log", "translator.log", "verbose_blocks.log"})
-                std::cout << "----- " << name << "\n" << read_file(log_file(name)) << std::endl;
-        }
-        program_.stop();
-        target_.stop();
-        windows_.reset();
-        session_.reset();
-    }
-
     void write_config(const Json& values) {
         Json config = values;
         if (!config.contains("target_window")) config["target_window"] = TARGET_TITLE;
         config["ui_lang"] = "en";
-        std::ofstream(data_ / "QVO" / "config.json") << config.dump(2);
+        std::ofstream(config_file()) << config.dump(2);
     }
-    std::filesystem::path log_file(const std::string& name) { return data_ / "QVO" / "logs" / name; }
 
     qvo::platform::ScreenRect start_target(const std::vector<std::string>& lines) {
         TargetOptions options(TARGET_TITLE, "800x600+300+200", "#4a6a8a");
@@ -86,20 +65,6 @@ protected:
         target_ = qvo::test::start_target(options);
         return window_rect(TARGET_TITLE);
     }
-    void start_program() {
-        ::setenv("APPDATA", data_.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        program_ = ChildProcess({QVO_PROGRAM}, false);
-        ASSERT_TRUE(wait_until([] { return count_windows(CONTROL_CENTER_TITLE) == 1; }, 30s));
-    }
-    // The client area of a shown window, waiting for it to appear.
-    qvo::platform::ScreenRect window_rect(const std::string& title) {
-        std::optional<qvo::platform::WindowGeometry> found;
-        EXPECT_TRUE(wait_until([&] { return (found = windows_->get_window_rect_by_title(title)).has_value(); }, 30s))
-            << title;
-        return found ? found->rect : qvo::platform::ScreenRect{};
-    }
-
     void open_ocr_tab() {
         const auto cc = window_rect(CONTROL_CENTER_TITLE);
         fake_click(cc.x1 + 80, cc.y1 + 141);  // "OCR Preview", second in the left tab view
@@ -120,12 +85,6 @@ protected:
         ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
     }
 
-    std::unique_ptr<XSession> session_;
-    std::unique_ptr<qvo::platform::WindowSystem> windows_;
-    TempDir temp_;
-    std::filesystem::path data_;
-    ChildProcess target_;
-    ChildProcess program_;
     qvo::platform::ScreenRect control_center_;
 };
 
