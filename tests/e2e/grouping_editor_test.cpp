@@ -2,8 +2,9 @@
 // button, the preview window with its outlined blocks, a merge made there, and the next
 // translation taking that merge.
 
-#include <csignal>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
