@@ -12,10 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/window_system.h"
-#include "support/temp_dir.h"
+#include "program_test.h"
 #include "tiny_gguf.h"
-#include "x_session.h"
 
 namespace {
 
@@ -28,25 +26,8 @@ constexpr const char* TRANSLATION = "문을 열어라";
 
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-class LiveTranslationTest : public ::testing::Test {
+class LiveTranslationTest : public ProgramTest {
 protected:
-    void SetUp() override {
-        session_ = std::make_unique<XSession>(Desktop::window_manager);
-        windows_ = qvo::platform::create_window_system();
-        data_ = temp_ / "appdata";
-        std::filesystem::create_directories(data_ / "QVO");
-    }
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const char* name : {"app.log", "ocr.log", "translator.log", "performance.log"})
-                std::cout << "----- " << name << "\n" << read_file(log_file(name)) << std::endl;
-        }
-        program_.stop();
-        target_.stop();
-        windows_.reset();
-        session_.reset();
-    }
-
     void write_config(const Json& values) {
         Json config = values;
         config["target_window"] = TARGET_TITLE;
@@ -54,7 +35,6 @@ protected:
         if (!config.contains("ui_lang")) config["ui_lang"] = "en";
         std::ofstream(config_file()) << config.dump(2);
     }
-    std::filesystem::path config_file() const { return data_ / "QVO" / "config.json"; }
     std::filesystem::path make_model() {
         const auto path = temp_ / "script.gguf";
         qvo::tools::TinyGgufOptions options;
@@ -66,22 +46,8 @@ protected:
         TargetOptions options(TARGET_TITLE, "800x600+300+200", "#4a6a8a");
         options.lines = {"80,240,28,#ffffff,DejaVu Sans,Open the gate"};
         target_ = qvo::test::start_target(options);
-        return wait_for_target();
+        return window_rect(TARGET_TITLE);
     }
-    qvo::platform::ScreenRect wait_for_target() {
-        std::optional<qvo::platform::WindowGeometry> found;
-        EXPECT_TRUE(wait_until([&] { return (found = windows_->get_window_rect_by_title(TARGET_TITLE)).has_value(); },
-                               30s));
-        return found ? found->rect : qvo::platform::ScreenRect{};
-    }
-    void start_program() {
-        ::setenv("APPDATA", data_.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        program_ = ChildProcess({QVO_PROGRAM}, false);
-        // The control center's title in English is the product name alone.
-        ASSERT_TRUE(wait_until([] { return count_windows("Quelvo") == 1; }, 30s));
-    }
-    std::filesystem::path log_file(const std::string& name) { return data_ / "QVO" / "logs" / name; }
     // Box pixels in the part of the screen where the line's translation belongs.
     int boxes_around(const qvo::platform::ScreenRect& target, int dx = 0, int dy = 0) {
         const cv::Mat root = grab_root();
@@ -94,13 +60,6 @@ protected:
         cv::inRange(screen, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
         return cv::boundingRect(mask);
     }
-
-    std::unique_ptr<XSession> session_;
-    std::unique_ptr<qvo::platform::WindowSystem> windows_;
-    TempDir temp_;
-    std::filesystem::path data_;
-    ChildProcess target_;
-    ChildProcess program_;
 };
 
 TEST_F(LiveTranslationTest, HotkeyTranslatesHidesReusesCacheAndFollowsTheWindow) {
