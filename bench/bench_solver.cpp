@@ -111,5 +111,5 @@ void solve_hundred_items(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 0 grammar pass off, 1 on.
-BENCHMARK(solve_hundred_items)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: 0 grammar pass off, 1 on. CPU time is the whole process's, every worker included.
+BENCHMARK(solve_hundred_items)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

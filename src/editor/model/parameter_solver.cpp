@@ -1,12 +1,15 @@
 #include "editor/model/parameter_solver.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ocr/box_signature.h"
@@ -23,6 +26,29 @@ constexpr const char* kCenter = "center_diff_tolerance";
 struct Evaluation {
     int violations = 0;
     double score = 0.0;
+};
+
+// get_box_signature hashes the text on every call, and the same line items come back for
+// every candidate: each worker remembers the signatures it computed, keyed by box, then text.
+class SignatureMemo {
+public:
+    const std::string& signature(const OcrItem& item) {
+        auto& same_box = by_box_[{item.x1, item.y1, item.x2, item.y2}];
+        for (const auto& [text, signature] : same_box) {
+            if (text == item.text) return signature;
+        }
+        same_box.emplace_back(item.text, get_box_signature(item));
+        return same_box.back().second;
+    }
+
+private:
+    using Box = std::array<int, 4>;
+    struct BoxHash {
+        std::size_t operator()(const Box& box) const {
+            return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(box.data()), sizeof(Box)));
+        }
+    };
+    std::unordered_map<Box, std::vector<std::pair<std::string, std::string>>, BoxHash> by_box_;
 };
 
 // Everything one candidate's evaluation reads; shared read-only by the worker threads.
@@ -47,12 +73,12 @@ public:
         }
     }
 
-    Evaluation evaluate(const GroupingCandidate& candidate) const {
+    Evaluation evaluate(const GroupingCandidate& candidate, SignatureMemo& memo) const {
         Json content = base_;
         content.update(candidate.to_json());
         const Config config(std::move(content));
         const auto blocks = grouping_.make_blocks(items_, image_height_, config, 1, image_width_, nullptr);
-        const int violations = count_violations(constrained_signatures(blocks));
+        const int violations = count_violations(constrained_signatures(blocks, memo));
         const double score = -10000.0 * violations + 0.1 * static_cast<double>(blocks.size()) - 0.05 * distance(candidate);
         return {violations, score};
     }
@@ -62,7 +88,8 @@ public:
         std::vector<Evaluation> out(candidates.size());
         const auto workers = std::min<std::size_t>(std::max(1u, threads), candidates.size());
         if (workers <= 1) {
-            for (std::size_t i = 0; i < candidates.size(); ++i) out[i] = evaluate(candidates[i]);
+            SignatureMemo memo;
+            for (std::size_t i = 0; i < candidates.size(); ++i) out[i] = evaluate(candidates[i], memo);
             return out;
         }
         std::atomic<std::size_t> next{0};
@@ -70,9 +97,10 @@ public:
         std::exception_ptr error;
         std::mutex error_mutex;
         auto work = [&] {
+            SignatureMemo memo;
             for (std::size_t i = next++; i < candidates.size() && !failed; i = next++) {
                 try {
-                    out[i] = evaluate(candidates[i]);
+                    out[i] = evaluate(candidates[i], memo);
                 } catch (...) {
                     std::lock_guard lock(error_mutex);
                     if (!error) error = std::current_exception();
@@ -92,14 +120,15 @@ public:
 private:
     // Per block, the signatures of its line items that some constraint names; the others
     // cannot decide a violation.
-    std::vector<std::unordered_set<std::string>> constrained_signatures(const std::vector<TranslationBlock>& blocks) const {
+    std::vector<std::unordered_set<std::string>> constrained_signatures(const std::vector<TranslationBlock>& blocks,
+                                                                        SignatureMemo& memo) const {
         std::vector<std::unordered_set<std::string>> sets;
         sets.reserve(blocks.size());
         for (const auto& block : blocks) {
             std::unordered_set<std::string> set;
             for (const auto& item : block.items) {
-                std::string signature = get_box_signature(item);
-                if (wanted_.count(signature)) set.insert(std::move(signature));
+                const std::string& signature = memo.signature(item);
+                if (wanted_.count(signature)) set.insert(signature);
             }
             sets.push_back(std::move(set));
         }
