@@ -18,7 +18,7 @@ supp="$here/sanitizers"
 # Tests that run code on more than one thread, and the test programs holding them; extend
 # both when adding such tests.
 tsan_tests="${QVO_TSAN_TESTS:-Concurrent|Gate|WhileA|DroppingTheInstance|TranslatorThreads|Worker|RunController}"
-tsan_targets="${QVO_TSAN_TARGETS:-core_tests log_tests grammar_tests ocr_tests overlay_tests translation_tests robustness_tests pipeline_tests cycle_tests app_tests editor_model_tests}"
+tsan_targets="${QVO_TSAN_TARGETS:-core_tests log_tests grammar_tests ocr_tests overlay_tests translation_tests robustness_tests pipeline_tests cycle_tests app_tests editor_model_tests solver_tests}"
 
 log() { printf '[sanitize] %s\n' "$*"; }
 

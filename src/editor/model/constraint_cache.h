@@ -1,0 +1,31 @@
+#pragma once
+// Search results by constraint set, for as long as the solver lives. The key ignores the
+// items, the frame size and the settings on purpose: undoing an edit and making it again
+// answers at once even when the sliders or the frame changed in between.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "editor/model/solver_result.h"
+#include "pipeline/records.h"
+
+namespace qvo {
+
+class ConstraintCacheManager {
+public:
+    // 32 lowercase hex digits of the MD5 of "merges:<groups>|seps:<groups>", where each group
+    // is its signatures sorted and joined by "|" and the groups are sorted and joined by ",":
+    // neither the order of the groups nor of the signatures inside one changes the key.
+    static std::string get_cache_key(const MergeGroups& merges, const MergeGroups& separates);
+
+    std::optional<SolverResult> lookup(const std::string& key) const;
+    void store(const std::string& key, const SolverResult& result);
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, SolverResult> results_;
+};
+
+}  // namespace qvo
