@@ -121,7 +121,7 @@ void App::build_grouping_editor() {
         capturer = no_screen_.get();
     }
     editor_view_ = std::make_unique<ControlCenterEditorView>(*control_center_);
-    editor_ = std::make_unique<GroupingEditor>(config_, EditorStages{*locator, *capturer, *ocr_}, *editor_view_,
+    editor_ = std::make_unique<GroupingEditor>(config_, EditorStages{*locator, *capturer, *ocr_, *ocr_}, *editor_view_,
                                                make_grammar_pass_hook());
     if (cycle_) cycle_->set_merge_source([this] { return editor_->edits().user_merges(); });
     control_center_->set_ocr_tab_actions(this);

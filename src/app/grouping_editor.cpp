@@ -1,8 +1,10 @@
 #include "app/grouping_editor.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 
 #include "editor/model/grouping_explanation.h"
+#include "editor/model/search_outcome.h"
 #include "log/log_utils.h"
 #include "ui/editor/grouping_menu.h"
 #include "ui/editor/grouping_report_dialog.h"
@@ -10,6 +12,14 @@
 namespace qvo {
 
 namespace {
+
+// The search blocks the GUI thread; the pointer says so.
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 // Index of the first block, in block order, that holds a selected line item.
 std::optional<int> first_selected_block(const PreviewState& state) {
@@ -99,14 +109,44 @@ void GroupingEditor::zone_added() { view_.save_config(); }
 // ---- edits ----
 
 void GroupingEditor::run_parameter_optimization() {
-    if (!search_) {
+    if (!state_.has_frame() || state_.preview_raw_items.empty()) return;
+    if (!solver_) solver_ = std::make_unique<GridSearchParameterSolver>(stages_.grouping);
+    std::optional<SolverResult> result;
+    {
+        const BusyCursor busy;
+        try {
+            result = solver_->solve(state_.preview_raw_items, state_.frame.rows, state_.frame.cols, config_,
+                                    edits_.user_merges(), edits_.user_separates());
+        } catch (const std::exception&) {
+            log_exception(app_log(), "Parameter search failed");
+        }
+    }
+    if (!result) {
+        // The edit itself still holds (a merge acts on the grouping directly); only the
+        // parameters stay as they were.
         draw_preview_layout();
         return;
     }
-    if (!search_()) {
-        action_undo_silent();
-        return;
+    const SearchOutcome outcome = decide_search_outcome(*result);
+    switch (outcome.action) {
+        case SearchOutcome::Action::apply:
+            apply_parameters(result->patch);
+            return;
+        case SearchOutcome::Action::ask:
+            if (view_.ask_yes_no(outcome.title, outcome.text))
+                apply_parameters(result->patch);
+            else
+                action_undo_silent();
+            return;
+        case SearchOutcome::Action::warn:
+            view_.show_warning(outcome.title, outcome.text);
+            action_undo_silent();
+            return;
     }
+}
+
+void GroupingEditor::apply_parameters(const Json& patch) {
+    for (auto it = patch.begin(); it != patch.end(); ++it) config_.set(it.key(), it.value());
     view_.save_config();
     view_.sync_sliders_from_config();
     draw_preview_layout();

@@ -7,6 +7,7 @@
 // GUI thread only, apart from GroupingEdits' readers.
 
 #include <functional>
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "app/editor_view.h"
 #include "core/config.h"
 #include "editor/model/grouping_edits.h"
+#include "editor/model/parameter_solver.h"
 #include "editor/model/preview_state.h"
 #include "ocr/grouping.h"
 #include "pipeline/stages.h"
@@ -26,6 +28,8 @@ struct EditorStages {
     WindowLocator& locator;
     ScreenCapturer& capturer;
     OcrStage& ocr;
+    // The parameter search groups on its own worker threads: must allow concurrent calls.
+    GroupingStage& grouping;
 };
 
 // The screen as seen without a window system: nothing found, nothing captured, so the
@@ -47,11 +51,8 @@ public:
     PreviewState& state() { return state_; }
     PreviewWindow* preview_window() const { return window_; }
 
-    // Looks for grouping parameters that satisfy every constraint after an edit; returns
-    // false when there are none, and the edit is then taken back. Until a search is
-    // plugged in, every edit stands and the preview is redrawn.
-    using ParameterSearch = std::function<bool()>;
-    void set_parameter_search(ParameterSearch search) { search_ = std::move(search); }
+    // The search run after every edit; a grid search over `grouping` is made on first use.
+    void set_parameter_solver(std::unique_ptr<BaseParameterSolver> solver) { solver_ = std::move(solver); }
 
     void capture_and_ocr_preview();
     void perform_capture_and_ocr_preview();
@@ -74,8 +75,13 @@ public:
     void action_undo_silent();
     void action_show_grouping_reason();
 
-private:
+    // After every merge, separate or unmerge: looks for grouping parameters under which the
+    // automatic grouping satisfies every constraint, then applies them, asks, or warns and
+    // takes the edit back.
     void run_parameter_optimization();
+
+private:
+    void apply_parameters(const Json& patch);
     // After a restored snapshot: the file, the sliders and the picture follow the configuration.
     void after_restore();
 
@@ -87,7 +93,7 @@ private:
     PreviewState state_;
     QPointer<PreviewWindow> window_;
     QTimer capture_timer_;
-    ParameterSearch search_;
+    std::unique_ptr<BaseParameterSolver> solver_;
 };
 
 }  // namespace qvo

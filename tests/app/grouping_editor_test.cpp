@@ -64,11 +64,29 @@ struct FakeEditorView final : EditorHostView {
     }
 };
 
-// Two left-aligned lines far enough apart that the automatic grouping keeps them apart.
+// Two left-aligned long lines 70 pixels apart: the default allowance (58) keeps them apart,
+// a larger vertical gap setting joins them.
 std::vector<OcrItem> two_apart_lines() {
-    return {line(1, "Open the gate before nightfall", 40, 100, 400, 124),
-            line(2, "The guard will not wait for you", 40, 300, 420, 324)};
+    return {line(1, "Open the gate before nightfall comes tonight", 40, 100, 400, 124),
+            line(2, "The guard will not wait for you much longer", 40, 194, 420, 218)};
 }
+
+// The automatic grouping itself, as the OCR engine offers it to the search.
+struct RealGrouping final : GroupingStage {
+    std::vector<TranslationBlock> make_blocks(const std::vector<OcrItem>& items, int height, const Config& config,
+                                              int start_id, int width, const MergeGroups* merges) override {
+        return qvo::make_blocks(items, height, config, start_id, width, merges);
+    }
+};
+
+// A search with a fixed answer.
+struct FixedSolver final : BaseParameterSolver {
+    SolverResult result;
+    SolverResult solve(const std::vector<OcrItem>&, int, int, const Config&, const MergeGroups&,
+                       const MergeGroups&) override {
+        return result;
+    }
+};
 
 class GroupingEditorTest : public ::testing::Test {
 protected:
@@ -78,7 +96,7 @@ protected:
     }
     GroupingEditor& editor() {
         if (!editor_)
-            editor_ = std::make_unique<GroupingEditor>(config, EditorStages{locator, capturer, ocr}, view);
+            editor_ = std::make_unique<GroupingEditor>(config, EditorStages{locator, capturer, ocr, grouping}, view);
         return *editor_;
     }
     // Presses the capture button and lets the delayed half run.
@@ -96,6 +114,7 @@ protected:
     PlatformWindowLocator locator;
     PlatformScreenCapturer capturer;
     FakeOcr ocr;
+    RealGrouping grouping;
     FakeEditorView view;
     std::unique_ptr<GroupingEditor> editor_;
 };
@@ -144,33 +163,62 @@ TEST_F(GroupingEditorTest, AFailedOrEmptyCaptureKeepsThePreviousPreviewAndShowsT
     }
 }
 
-TEST_F(GroupingEditorTest, MergeJoinsTheSelectionAndUndoRedoFollowTheHistory) {
+TEST_F(GroupingEditorTest, AMergeIsSolvedByTheSearchAndUndoRedoBringTheParametersBackAndForth) {
     view.target = "Game";
     capture();
     select_all_blocks();
+    view.calls.clear();
     editor().action_merge_selected();
     EXPECT_TRUE(editor().state().selected_raw_signatures.empty());
-    ASSERT_EQ(editor().state().preview_blocks.size(), 1u);
-    EXPECT_EQ(editor().state().preview_blocks[0].items.size(), 2u);
     EXPECT_EQ(editor().edits().user_merges().size(), 1u);
-
-    view.calls.clear();
-    editor().action_undo();
-    EXPECT_EQ(editor().state().preview_blocks.size(), 2u);
+    // The automatic grouping now joins the lines by itself: a wider vertical gap allowance.
+    EXPECT_GE(config.get_int("group_max_y_gap", 0), 70);
     EXPECT_EQ(view.calls, (std::vector<std::string>{"save", "sync"}));
+    ASSERT_EQ(editor().state().preview_blocks.size(), 1u);
+    EXPECT_EQ(make_blocks(ocr.lines, 600, config, 1, 800).size(), 1u);
+    const Json solved = config.get("group_max_y_gap");
+
+    editor().action_undo();
+    EXPECT_EQ(config.get_int("group_max_y_gap", 0), 58);
+    EXPECT_TRUE(editor().edits().user_merges().empty());
+    EXPECT_EQ(editor().state().preview_blocks.size(), 2u);
     editor().action_redo();
+    EXPECT_EQ(config.get("group_max_y_gap"), solved);
     EXPECT_EQ(editor().state().preview_blocks.size(), 1u);
 }
 
-TEST_F(GroupingEditorTest, ARefusedParameterSearchTakesTheEditBackForGood) {
+TEST_F(GroupingEditorTest, SearchOutcomesApplyAskOrWarnAndARefusalTakesTheEditBackForGood) {
     view.target = "Game";
     capture();
-    editor().set_parameter_search([] { return false; });
-    select_all_blocks();
-    editor().action_merge_selected();
-    EXPECT_TRUE(editor().edits().user_merges().empty());
-    EXPECT_EQ(editor().state().preview_blocks.size(), 2u);
-    EXPECT_FALSE(editor().edits().can_redo());
+    struct Case {
+        double ratio;
+        bool answer;
+        bool kept;
+        const char* box;
+    } cases[] = {
+        {0.9, true, true, "ask: 자동 최적화 근사해 적용"},
+        {0.9, false, false, "ask: 자동 최적화 근사해 적용"},
+        {0.5, true, false, "warning: 최적화 실패"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        auto solver = std::make_unique<FixedSolver>();
+        solver->result = {Json{{"group_max_y_gap", 90}}, c.ratio, "제약조건 1개를 만족하는 해를 찾을 수 없습니다."};
+        editor().set_parameter_solver(std::move(solver));
+        config.set("group_max_y_gap", 58);
+        view.answer = c.answer;
+        view.boxes.clear();
+        select_all_blocks();
+        editor().action_merge_selected();
+        ASSERT_EQ(view.boxes.size(), 1u);
+        EXPECT_EQ(view.boxes[0].rfind(c.box, 0), 0u) << view.boxes[0];
+        EXPECT_EQ(editor().edits().user_merges().empty(), !c.kept);
+        EXPECT_EQ(config.get_int("group_max_y_gap", 0), c.kept ? 90 : 58);
+        if (!c.kept) {
+            EXPECT_FALSE(editor().edits().can_redo());
+        }
+        editor().edits().replace_constraints({}, {}, {});
+    }
 }
 
 TEST_F(GroupingEditorTest, EditsWithThePreviewClosedStillChangeTheConstraints) {

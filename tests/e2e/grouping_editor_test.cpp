@@ -149,13 +149,14 @@ TEST_F(EditorInTheProgramTest, BlocksMergedInThePreviewAreTranslatedAsOneBlock) 
                   {"enable_performance_logging", true},
                   {"enable_verbose_block_logging", true}});
     const auto target = start_target({"40,100,20,#ffffff,DejaVu Sans,The merchant opened his shop at dawn today",
-                                      "40,450,20,#ffffff,DejaVu Sans,Every traveller must show a pass at the gate"});
+                                      "40,200,20,#ffffff,DejaVu Sans,Every traveller must show a pass at the gate"});
     start_program();
     open_ocr_tab();
     capture();
     ASSERT_TRUE(wait_until([] { return count_windows(PREVIEW_TITLE) == 1; }, 60s));
     const cv::Rect preview = to_cv(window_rect(PREVIEW_TITLE));
-    // The automatic grouping keeps the two lines apart.
+    // The automatic grouping keeps the two lines apart (their gap is above the default 58
+    // pixels); the parameter search after the merge widens the allowance so that it joins them.
     ASSERT_TRUE(wait_until([&] { return blocks_shown(preview) == Shown{0, 2}; }, 10s));
     const auto singles = outlines(grab_root(preview), SINGLE);
     save_artifact("editor_merge_before", grab_root());
@@ -183,13 +184,14 @@ TEST_F(EditorInTheProgramTest, BlocksMergedInThePreviewAreTranslatedAsOneBlock) 
     EXPECT_EQ(count_log_lines(log_file("verbose_blocks.log"), "ReqLLM: True"), 1) << blocks;
     EXPECT_NE(blocks.find("BlockID: 1 | Source: 'The merchant opened his shop at dawn today Every"), std::string::npos)
         << blocks;
-    // One translation, drawn in the middle of the block both lines make; the first line's
-    // own block would have put it over that line.
+    // One translation, centred in the block both lines make, between the lines; the first
+    // line's own block would have centred it on that line.
     cv::Mat box;
     cv::inRange(grab_root(to_cv(target)), cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), box);
     const cv::Rect drawn = cv::boundingRect(box);
-    EXPECT_GT(drawn.y, 150);
-    EXPECT_LT(drawn.br().y, 440);
+    const int centre = drawn.y + drawn.height / 2;
+    EXPECT_GT(centre, 135) << drawn;
+    EXPECT_LT(centre, 200) << drawn;
 }
 
 }  // namespace
