@@ -172,7 +172,9 @@ TEST_F(StructureProfiles, OnlyVersionOneIsOffered) {
     write("v2.json", profile_json(features, "Game", 100, 2));
     write("v-text.json", profile_json(features, "Game", 100, "1"));
     write("v-none.json", profile_json(features, "Game", 100, nullptr));
+    write("v3-other-layout.json", Json{{"profile_version", 3}, {"fingerprint", "new"}});
     EXPECT_FALSE(match_corner("Game"));
+    EXPECT_EQ(test::count_log_lines("app.log", "v3-other-layout.json"), 0) << "another version is no error";
 
     write("v1.json", profile_json(features, "Game", 0, 1.0));
     const auto match = match_corner("Game");

@@ -224,8 +224,12 @@ std::optional<StructureMatch> find_best_structure_profile(const std::vector<OcrI
     for (const fs::path& path : profile_files(folder)) {
         const std::string file = path.filename().string();
         try {
-            StructureProfile profile = parse_structure_profile(read_json_file(path));
-            if (profile.profile_version != STRUCTURE_PROFILE_VERSION) continue;
+            const Json content = read_json_file(path);
+            // Other versions are passed over before their content is judged: a newer layout is
+            // not an error.
+            if (content.is_object() && to_version(content.value("profile_version", Json())) != STRUCTURE_PROFILE_VERSION)
+                continue;
+            StructureProfile profile = parse_structure_profile(content);
             const double score = structure_profile_score(current, target_title, profile);
             if (best && score <= best->score) continue;
             best = StructureMatch{file.substr(0, file.size() - kProfileExtension.size()), path, score, std::move(profile)};
