@@ -1,11 +1,11 @@
 #include "core/config_file.h"
 
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 
 #include "core/atomic_file.h"
 #include "core/defaults.h"
 #include "core/file_copy.h"
+#include "core/json_file.h"
 #include "core/notifier.h"
 #include "core/paths.h"
 #include "core/system_language.h"
@@ -42,13 +42,8 @@ bool compatible(const Json& value, const Json& default_value) {
     return value.type() == default_value.type();
 }
 
-Json read_json_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-    Json content = Json::parse(buffer.str());
+Json read_config_json(const std::filesystem::path& path) {
+    Json content = read_json_file(path);
     if (auto problem = find_config_problem(content)) throw std::runtime_error(*problem);
     return content;
 }
@@ -120,7 +115,7 @@ void load_config(Config& config, const std::filesystem::path& path, UserNotifier
     Json content = Json::object();
     if (existed) {
         try {
-            content = read_json_file(path);
+            content = read_config_json(path);
         } catch (const std::exception& e) {
             recover_from_corrupt_file(path, e.what(), notifier);
             content = Json::object();

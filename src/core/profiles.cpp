@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/ascii.h"
 #include "core/atomic_file.h"
 #include "core/config_file.h"
 #include "core/defaults.h"
+#include "core/json_file.h"
 #include "core/paths.h"
 #include "log/log_utils.h"
 
@@ -53,11 +52,7 @@ bool names_grammar_rule_file(const std::string& name) {
 }
 
 Json read_json(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    Json content = Json::parse(buffer.str());
+    Json content = read_json_file(path);
     if (auto problem = find_config_problem(content)) throw std::runtime_error(*problem);
     return content;
 }

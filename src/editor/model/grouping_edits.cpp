@@ -9,17 +9,6 @@ namespace qvo {
 
 namespace {
 
-// The grouping parameters an edit's parameter search may change, with the value used when
-// the configuration lacks one.
-const Json& history_parameters() {
-    static const Json keys = {
-        {"group_max_x_diff", 90},       {"group_max_y_gap", 58},       {"group_y_gap_ratio", 1.8},
-        {"center_diff_tolerance", 25},  {"min_words_for_paragraph", 2}, {"long_text_relax_x_diff", 190},
-        {"same_line_max_x_gap", 30},
-    };
-    return keys;
-}
-
 bool holds_any(const std::vector<std::string>& group, const std::set<std::string>& signatures) {
     return std::any_of(group.begin(), group.end(), [&](const std::string& s) { return signatures.count(s) > 0; });
 }
@@ -29,6 +18,21 @@ std::size_t erase_groups_holding(MergeGroups& groups, const std::set<std::string
 }
 
 }  // namespace
+
+const Json& grouping_parameter_fallbacks() {
+    static const Json keys = {
+        {"group_max_x_diff", 90},       {"group_max_y_gap", 58},       {"group_y_gap_ratio", 1.8},
+        {"center_diff_tolerance", 25},  {"min_words_for_paragraph", 2}, {"long_text_relax_x_diff", 190},
+        {"same_line_max_x_gap", 30},
+    };
+    return keys;
+}
+
+Json grouping_parameters(const Config& config) {
+    Json parameters = Json::object();
+    for (const auto& [key, fallback] : grouping_parameter_fallbacks().items()) parameters[key] = config.get(key, fallback);
+    return parameters;
+}
 
 GroupingEdits::GroupingEdits(Config& config) : config_(config) {}
 
@@ -125,7 +129,7 @@ GroupingSnapshot GroupingEdits::current_state() const {
         snapshot.user_separates = user_separates_;
         snapshot.locked_groups = locked_groups_;
     }
-    for (const auto& [key, fallback] : history_parameters().items()) snapshot.parameters[key] = config_.get(key, fallback);
+    snapshot.parameters = grouping_parameters(config_);
     return snapshot;
 }
 

@@ -31,6 +31,13 @@ struct GroupingSnapshot {
     Json parameters = Json::object();
 };
 
+// The grouping parameters an edit's parameter search may change (and a structure profile
+// keeps), each with the value used when the configuration lacks it.
+const Json& grouping_parameter_fallbacks();
+
+// Those parameters as the configuration holds them.
+Json grouping_parameters(const Config& config);
+
 class GroupingEdits {
 public:
     enum class UnmergeOutcome { rejected, nothing_removed, removed };
