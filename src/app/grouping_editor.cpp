@@ -5,6 +5,7 @@
 
 #include "editor/model/grouping_explanation.h"
 #include "editor/model/search_outcome.h"
+#include "editor/model/structure_profiles.h"
 #include "log/log_utils.h"
 #include "ui/editor/grouping_menu.h"
 #include "ui/editor/grouping_report_dialog.h"
@@ -75,6 +76,7 @@ void GroupingEditor::perform_capture_and_ocr_preview() {
     state_.preview_raw_items = stages_.ocr.extract_ocr_items(state_.frame, config_.get_double("min_score", 0.6));
     view_.set_capture_state(CaptureState::normal);
     view_.show_capture_complete(static_cast<int>(state_.preview_raw_items.size()));
+    auto_match_structure_profile();
     show_preview_window();
 }
 
@@ -208,7 +210,7 @@ void GroupingEditor::show_ocr_context_menu(QPoint global_pos) {
     GroupingMenuCallbacks callbacks{
         [this] { action_merge_selected(); },    [this] { action_separate_selected(); },
         [this] { action_unmerge_selected(); },  [this] { action_show_grouping_reason(); },
-        {},                                     [this] { action_clear_selection(); }};
+        [this] { action_save_profile_from_preview(); }, [this] { action_clear_selection(); }};
     QMenu* menu = make_grouping_menu(parent, view_.ui_lang(), grouping_menu_state(selected), std::move(callbacks));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(global_pos);
@@ -221,6 +223,47 @@ void GroupingEditor::action_show_grouping_reason() {
         grouping_report(*index, state_.preview_blocks, config_, edits_.user_merges(), edits_.user_separates());
     GroupingReportDialog dialog(view_.window_widget(), view_.ui_lang(), state_.preview_blocks[*index].block_id, lines);
     dialog.exec();
+}
+
+// ---- structure profiles ----
+
+void GroupingEditor::action_save_profile_from_preview() {
+    const std::string title(STRUCTURE_MESSAGE_TITLE);
+    if (!has_structure_to_save(state_.frame, state_.preview_raw_items)) {
+        view_.show_warning(title, std::string(STRUCTURE_NOTHING_TO_SAVE));
+        return;
+    }
+    const auto name = view_.ask_text(std::string(STRUCTURE_NAME_TITLE), std::string(STRUCTURE_NAME_PROMPT));
+    if (!name) return;
+    const StructureSaveResult saved = save_structure_profile(
+        {*name, state_.frame, state_.preview_raw_items, view_.target_window_text(), grouping_parameters(config_),
+         {edits_.user_merges(), edits_.user_separates(), edits_.locked_groups()}});
+    switch (saved.status) {
+        case StructureSaveResult::Status::saved:
+            view_.show_info(title, structure_saved_message(saved.name));
+            return;
+        case StructureSaveResult::Status::failed:
+            view_.show_error(title, structure_save_error_message(saved.error));
+            return;
+        case StructureSaveResult::Status::nothing_to_save:
+            view_.show_warning(title, std::string(STRUCTURE_NOTHING_TO_SAVE));
+            return;
+        case StructureSaveResult::Status::no_name:
+            return;
+    }
+}
+
+void GroupingEditor::auto_match_structure_profile() {
+    std::optional<StructureMatch> match = find_best_structure_profile(
+        state_.preview_raw_items, state_.frame.cols, state_.frame.rows, view_.target_window_text());
+    if (!match || !match->worth_offering()) return;
+    if (!view_.ask_yes_no(std::string(STRUCTURE_MATCH_TITLE), structure_match_question(*match))) return;
+    const std::optional<StructureSetup> setup = structure_setup_to_apply(*match);
+    if (!setup) return;
+    record_structure_profile_use(*match);
+    edits_.replace_constraints(setup->constraints.user_merges, setup->constraints.user_separates,
+                               setup->constraints.locked_groups);
+    apply_parameters(setup->parameters);
 }
 
 }  // namespace qvo

@@ -74,6 +74,10 @@ public:
     void action_clear_selection();
     void action_undo_silent();
     void action_show_grouping_reason();
+    void action_save_profile_from_preview();
+    // After a capture's OCR, before the preview opens: offers a saved set-up for a screen
+    // of the same structure.
+    void auto_match_structure_profile();
 
     // After every merge, separate or unmerge: looks for grouping parameters under which the
     // automatic grouping satisfies every constraint, then applies them, asks, or warns and

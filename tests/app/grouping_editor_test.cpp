@@ -10,6 +10,7 @@
 #include "support/qt_app.h"
 
 #include "app_fakes.h"
+#include "editor/model/structure_profiles.h"
 #include "ocr/box_signature.h"
 
 namespace qvo::test {
@@ -93,6 +94,11 @@ protected:
     GroupingEditorTest() : config((app(), DEFAULTS())), locator(windows), capturer(windows) {
         ocr.lines = two_apart_lines();
         windows.windows["Game"] = {{100, 50, 900, 650}, false};
+    }
+    // Saved structure profiles would be offered to every later capture of the same program.
+    ~GroupingEditorTest() override {
+        std::error_code ec;
+        std::filesystem::remove_all(structure_profiles_dir(), ec);
     }
     GroupingEditor& editor() {
         if (!editor_)
@@ -231,6 +237,40 @@ TEST_F(GroupingEditorTest, EditsWithThePreviewClosedStillChangeTheConstraints) {
     EXPECT_EQ(editor().edits().user_merges().size(), 1u);
     capture();
     EXPECT_EQ(editor().state().preview_blocks.size(), 1u);
+}
+
+TEST_F(GroupingEditorTest, AStructureProfileSavedFromThePreviewIsOfferedAndAppliedAfterTheNextCapture) {
+    editor().action_save_profile_from_preview();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].rfind("warning: QVO | ", 0), 0u) << view.boxes[0];
+
+    view.target = "Game";
+    capture();
+    select_all_blocks();
+    editor().action_merge_selected();  // solved: the vertical gap setting widens
+    const Json tuned = config.get("group_max_y_gap");
+    view.typed = "  Harbour menu ";
+    view.boxes.clear();
+    editor().action_save_profile_from_preview();
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[1].rfind("info: QVO | 구조 프로필 'Harbour menu'", 0), 0u) << view.boxes[1];
+
+    // Declined: nothing changes. Accepted: the set-up comes back whole.
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        editor().edits().replace_constraints({}, {}, {});
+        config.set("group_max_y_gap", 58);
+        view.answer = accept;
+        view.boxes.clear();
+        capture();
+        ASSERT_EQ(view.boxes.size(), 1u);
+        EXPECT_EQ(view.boxes[0].rfind("ask: 구조 프로필 매칭 | ", 0), 0u) << view.boxes[0];
+        // Same layout (100), same title (+30), one use (+0.05).
+        EXPECT_NE(view.boxes[0].find("매칭 점수: 130점"), std::string::npos) << view.boxes[0];
+        EXPECT_EQ(editor().edits().user_merges().size(), accept ? 1u : 0u);
+        EXPECT_EQ(config.get("group_max_y_gap"), accept ? tuned : Json(58));
+        EXPECT_EQ(editor().state().preview_blocks.size(), accept ? 1u : 2u);
+    }
 }
 
 }  // namespace
