@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay/fake_clock.h"
+#include "ocr/grouping.h"
 #include "pipeline/cycle_fakes.h"
 #include "pipeline/platform_stages.h"
 #include "pipeline/translation_cycle.h"
@@ -153,5 +154,20 @@ struct CycleRig {
     QueuePoster gui;
     TranslationCycle cycle;
 };
+
+// The automatic grouping itself, as the OCR engine offers it to the parameter search.
+struct RealGrouping final : GroupingStage {
+    std::vector<TranslationBlock> make_blocks(const std::vector<OcrItem>& items, int height, const Config& config,
+                                              int start_id, int width, const MergeGroups* merges) override {
+        return qvo::make_blocks(items, height, config, start_id, width, merges);
+    }
+};
+
+// Two left-aligned long lines 70 pixels apart: the default vertical allowance (58) keeps
+// them apart, a wider one joins them.
+inline std::vector<OcrItem> two_apart_lines() {
+    return {line(1, "Open the gate before nightfall comes tonight", 40, 100, 400, 124),
+            line(2, "The guard will not wait for you much longer", 40, 194, 420, 218)};
+}
 
 }  // namespace qvo::test

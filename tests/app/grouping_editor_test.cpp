@@ -65,21 +65,6 @@ struct FakeEditorView final : EditorHostView {
     }
 };
 
-// Two left-aligned long lines 70 pixels apart: the default allowance (58) keeps them apart,
-// a larger vertical gap setting joins them.
-std::vector<OcrItem> two_apart_lines() {
-    return {line(1, "Open the gate before nightfall comes tonight", 40, 100, 400, 124),
-            line(2, "The guard will not wait for you much longer", 40, 194, 420, 218)};
-}
-
-// The automatic grouping itself, as the OCR engine offers it to the search.
-struct RealGrouping final : GroupingStage {
-    std::vector<TranslationBlock> make_blocks(const std::vector<OcrItem>& items, int height, const Config& config,
-                                              int start_id, int width, const MergeGroups* merges) override {
-        return qvo::make_blocks(items, height, config, start_id, width, merges);
-    }
-};
-
 // A search with a fixed answer.
 struct FixedSolver final : BaseParameterSolver {
     SolverResult result;
