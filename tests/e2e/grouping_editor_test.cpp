@@ -112,6 +112,10 @@ TEST_P(PreviewCaptureTest, CaptureButtonShowsOneOutlinePerBlockAndThePreviewStay
     capture();
     ASSERT_TRUE(wait_until([] { return count_windows(PREVIEW_TITLE) == 1; }, 60s));
     EXPECT_TRUE(wait_until([] { return count_windows(CONTROL_CENTER_TITLE) == 1; }, 10s));
+    // Back where the user left it: a window manager places a window that is mapped again anew.
+    EXPECT_TRUE(wait_until([&] { return window_rect(CONTROL_CENTER_TITLE) == control_center_; }, 5s))
+        << window_rect(CONTROL_CENTER_TITLE).x1 << "," << window_rect(CONTROL_CENTER_TITLE).y1 << " was "
+        << control_center_.x1 << "," << control_center_.y1;
     const cv::Rect preview = to_cv(window_rect(PREVIEW_TITLE));
     EXPECT_TRUE(wait_until([&] { return blocks_shown(preview) == GetParam().blocks; }, 10s));
     save_artifact("editor_preview_" + GetParam().name, grab_root());
@@ -132,6 +136,11 @@ TEST_P(PreviewCaptureTest, CaptureButtonShowsOneOutlinePerBlockAndThePreviewStay
     std::this_thread::sleep_for(300ms);
     save_artifact("editor_preview_recaptured_" + GetParam().name, grab_root());
     EXPECT_EQ(blocks_shown(preview), GetParam().blocks);
+    // Shown again while the preview is open: the window manager's placement would pick
+    // another free spot.
+    EXPECT_EQ(window_rect(CONTROL_CENTER_TITLE), control_center_)
+        << window_rect(CONTROL_CENTER_TITLE).x1 << "," << window_rect(CONTROL_CENTER_TITLE).y1 << " was "
+        << control_center_.x1 << "," << control_center_.y1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
