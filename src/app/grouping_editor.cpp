@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include "editor/model/block_signatures.h"
 #include "editor/model/grouping_explanation.h"
 #include "editor/model/search_outcome.h"
 #include "editor/model/structure_profiles.h"
@@ -26,7 +27,7 @@ struct BusyCursor {
 std::optional<int> first_selected_block(const PreviewState& state) {
     const auto& blocks = state.preview_blocks;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (count_selected_blocks({blocks[i]}, state.selected_raw_signatures) > 0) return static_cast<int>(i);
+        if (has_selected_item(blocks[i], state.selected_raw_signatures)) return static_cast<int>(i);
     }
     return std::nullopt;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ocr/box_signature.h"
+#include "editor/model/block_signatures.h"
 
 namespace qvo {
 
@@ -149,10 +149,8 @@ void GroupingEdits::notify_change() const {
 }
 
 int count_selected_blocks(const std::vector<TranslationBlock>& blocks, const std::set<std::string>& selected) {
-    return static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [&](const TranslationBlock& block) {
-        return std::any_of(block.items.begin(), block.items.end(),
-                           [&](const OcrItem& item) { return selected.count(get_box_signature(item)) > 0; });
-    }));
+    return static_cast<int>(std::count_if(blocks.begin(), blocks.end(),
+                                          [&](const TranslationBlock& block) { return has_selected_item(block, selected); }));
 }
 
 GroupingMenuState grouping_menu_state(int selected_blocks) {

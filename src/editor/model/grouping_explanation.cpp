@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "core/config.h"
+#include "editor/model/block_signatures.h"
 #include "ocr/box_signature.h"
 #include "ocr/grouping.h"
 
@@ -33,17 +34,6 @@ bool group_holds_both(const MergeGroups& groups, const std::string& a, const std
         return std::find(group.begin(), group.end(), a) != group.end() &&
                std::find(group.begin(), group.end(), b) != group.end();
     });
-}
-
-std::set<std::string> block_signatures(const TranslationBlock& block) {
-    std::set<std::string> signatures;
-    for (const auto& item : block.items) signatures.insert(get_box_signature(item));
-    return signatures;
-}
-
-std::size_t shared_count(const std::vector<std::string>& group, const std::set<std::string>& signatures) {
-    return static_cast<std::size_t>(
-        std::count_if(group.begin(), group.end(), [&](const std::string& s) { return signatures.count(s) > 0; }));
 }
 
 std::string status(bool passed) { return passed ? "[통과 (Pass)]" : "[실패 (Fail)]"; }
@@ -83,15 +73,11 @@ private:
 
     void constraint_marks(const TranslationBlock& block) {
         const auto signatures = block_signatures(block);
-        const bool merged = std::any_of(merges_.begin(), merges_.end(),
-                                        [&](const auto& group) { return shared_count(group, signatures) >= 2; });
-        const bool separated = std::any_of(separates_.begin(), separates_.end(),
-                                           [&](const auto& group) { return shared_count(group, signatures) >= 1; });
-        if (merged) {
+        if (merged_by_user(signatures, merges_)) {
             add("★ 사용자의 우클릭 [묶기(Merge)] 명령에 의해 강제 수동 병합된 상태입니다.", ReportStyle::pass);
             add("");
         }
-        if (separated) {
+        if (separated_by_user(signatures, separates_)) {
             add("★ 사용자의 우클릭 [분리 유지(Keep Separate)] 명령에 의해 강제 분리된 상태입니다.", ReportStyle::fail);
             add("");
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ocr/box_signature.h"
 
 namespace qvo {
 
@@ -15,15 +14,6 @@ int side_with_fallback(int canvas, int window, int last_resort) {
     if (canvas >= MIN_LAID_OUT) return canvas;
     if (window >= MIN_LAID_OUT) return window;
     return last_resort;
-}
-
-bool any_selected(const std::set<std::string>& signatures, const std::set<std::string>& selected) {
-    return std::any_of(signatures.begin(), signatures.end(), [&](const std::string& s) { return selected.count(s); });
-}
-
-std::size_t shared_count(const std::vector<std::string>& group, const std::set<std::string>& signatures) {
-    return static_cast<std::size_t>(
-        std::count_if(group.begin(), group.end(), [&](const std::string& s) { return signatures.count(s) > 0; }));
 }
 
 }  // namespace
@@ -84,22 +74,13 @@ std::vector<PixelRect> edge_band_rects(const GroupingParams& p, int w, int h) {
     return bands;
 }
 
-std::set<std::string> block_signatures(const TranslationBlock& block) {
-    std::set<std::string> signatures;
-    for (const OcrItem& item : block.items) signatures.insert(get_box_signature(item));
-    return signatures;
-}
-
 BlockOutlineStyle block_outline_style(const TranslationBlock& block, const std::set<std::string>& selected,
                                       const MergeGroups& merges, const MergeGroups& separates) {
     const std::set<std::string> signatures = block_signatures(block);
-    if (any_selected(signatures, selected)) return {"#FFD700", 3, "#000000"};
-    if (std::any_of(separates.begin(), separates.end(),
-                    [&](const std::vector<std::string>& g) { return shared_count(g, signatures) >= 1; }))
-        return {"#FF3333", 2, "#FFFFFF"};
-    if (std::any_of(merges.begin(), merges.end(),
-                    [&](const std::vector<std::string>& g) { return shared_count(g, signatures) >= 2; }))
-        return {"#33FF33", 2, "#000000"};
+    if (std::any_of(signatures.begin(), signatures.end(), [&](const std::string& s) { return selected.count(s); }))
+        return {"#FFD700", 3, "#000000"};
+    if (separated_by_user(signatures, separates)) return {"#FF3333", 2, "#FFFFFF"};
+    if (merged_by_user(signatures, merges)) return {"#33FF33", 2, "#000000"};
     if (block.items.size() >= 2) return {"#3399FF", 2, "#FFFFFF"};
     return {"#5D3FD3", 2, "#FFFFFF"};
 }

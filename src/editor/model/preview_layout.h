@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/model/block_signatures.h"
 #include "ocr/grouping.h"
 #include "pipeline/records.h"
 #include "pipeline/zones.h"
@@ -73,8 +74,6 @@ struct BlockOutlineStyle {
     std::string label_colour;
     bool operator==(const BlockOutlineStyle&) const = default;
 };
-
-std::set<std::string> block_signatures(const TranslationBlock& block);
 
 // Selection wins over separate groups, separate groups over merge groups, and those over
 // the plain paragraph/single colours. A separate group marks a block through any one of its
