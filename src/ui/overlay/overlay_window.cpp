@@ -165,6 +165,8 @@ void OverlayWindow::disable_interactive_mode() {
     redraw_active_items();
 }
 
+void OverlayWindow::update_zone_mode() { redraw_active_items(); }
+
 void OverlayWindow::check_keys() {
     try {
         const bool pressed = interactive_key_pressed_ && interactive_key_pressed_();

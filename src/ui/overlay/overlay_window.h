@@ -43,6 +43,8 @@ public:
     void enable_interactive_mode();
     void disable_interactive_mode();
     bool interactive_mode() const { return interactive_mode_; }
+    // Enters or leaves the zone editing veil after `zone_mode` changed.
+    void update_zone_mode();
     // Asked every 50 ms: is the key that makes the overlay interactive held?
     void set_interactive_key_test(std::function<bool()> test) { interactive_key_pressed_ = std::move(test); }
 
