@@ -95,9 +95,8 @@ App::App() : overlay_model_(config_) {
         tracker_ = std::make_unique<WindowTracker>(config_, *locator_, *capturer_, *cycle_, overlay_model_,
                                                    *overlay_view_, [this] { return run_->is_running(); });
     build_grouping_editor();
-    overlay_->set_interactive_key_test([this] {
-        return hook_ && hook_->is_key_pressed(config_.get_string("hotkey_interactive", "shift"));
-    });
+    overlay_->set_interactive_key_test([this](const std::string& key) { return hook_ && hook_->is_key_pressed(key); });
+    overlay_->set_host(this);
 
     update_status_labels();
     setup_global_hotkeys();
@@ -129,6 +128,38 @@ void App::build_grouping_editor() {
 
 void App::overlay_config_changed() {
     if (overlay_->isVisible()) overlay_->redraw_active_items();
+}
+
+void App::add_user_merge(const std::vector<std::string>& signatures) {
+    editor_->edits().merge_in_order(signatures);
+    editor_->redraw_if_items();
+}
+
+bool App::drop_user_groups(const std::vector<std::string>& signatures) {
+    const bool dropped = editor_->edits().unmerge({signatures.begin(), signatures.end()}) ==
+                         GroupingEdits::UnmergeOutcome::removed;
+    editor_->redraw_if_items();
+    return dropped;
+}
+
+void App::update_zone_ui_status() {}
+
+std::optional<CaptureRect> App::target_window_rect() {
+    const std::string title = cycle_ ? cycle_->target_window_title() : std::string();
+    if (title.empty() || !locator_) return std::nullopt;
+    const WindowLookup lookup = locator_->get_window_rect_by_title(title);
+    return lookup.found() ? std::optional(lookup.rect) : std::nullopt;
+}
+
+cv::Mat App::capture_beneath(const CaptureRect& area) {
+    try {
+        if (capturer_) {
+            if (auto frame = capturer_->capture_screen(area)) return *frame;
+        }
+    } catch (const std::exception&) {
+        log_exception(app_log(), "Failed to capture the screen beneath the zone veil");
+    }
+    return {};
 }
 
 void App::post(std::function<void()> task) { poster_->post(std::move(task)); }

@@ -24,6 +24,7 @@
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/ocr_tab_actions.h"
 #include "ui/mini_controller/mini_controller.h"
+#include "ui/overlay/overlay_host.h"
 #include "ui/overlay/overlay_window.h"
 #include "app/grouping_editor.h"
 #include "app/qt_gui_poster.h"
@@ -33,7 +34,7 @@
 
 namespace qvo {
 
-class App final : public QObject, public ControlCenterActions, public OcrTabActions {
+class App final : public QObject, public ControlCenterActions, public OcrTabActions, public OverlayHost {
 public:
     App();
     ~App() override;
@@ -70,6 +71,15 @@ public:
     void redraw_preview() override { editor_->redraw_if_items(); }
     void capture_preview() override { editor_->capture_and_ocr_preview(); }
     void overlay_config_changed() override;
+
+    // OverlayHost
+    void add_user_merge(const std::vector<std::string>& signatures) override;
+    bool drop_user_groups(const std::vector<std::string>& signatures) override;
+    void save_config() override { control_center_->config_saver().request(); }
+    void retranslate_in_background() override { start_cycle_thread(true); }
+    void update_zone_ui_status() override;
+    std::optional<CaptureRect> target_window_rect() override;
+    cv::Mat capture_beneath(const CaptureRect& area) override;
 
     GroupingEditor& grouping_editor() { return *editor_; }
 

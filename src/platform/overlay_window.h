@@ -21,6 +21,11 @@ bool keep_above(NativeWindowId window);
 // nothing. Without a compositing manager transparent pixels come out opaque, so the
 // overlay cuts itself down to what it draws.
 void set_visible_region(NativeWindowId window, const std::vector<ScreenRect>& rects);
+// The window that holds the keyboard focus now; 0 when none does.
+NativeWindowId focused_window();
+// Gives `window` the keyboard focus. An unmanaged window (the overlay) gets it only when it
+// asks, as no window manager hands it over.
+void focus_window(NativeWindowId window);
 // True while another program owns the compositing-manager selection: translucency works
 // then; without one, transparent areas must be cut away with a shape mask.
 bool is_compositing_manager_running();

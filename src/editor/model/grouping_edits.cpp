@@ -62,19 +62,23 @@ void GroupingEdits::replace_constraints(MergeGroups merges, MergeGroups separate
 }
 
 bool GroupingEdits::merge(const std::set<std::string>& selected) {
-    return append_group(user_merges_, selected);
+    return append_group(user_merges_, {selected.begin(), selected.end()});
+}
+
+bool GroupingEdits::merge_in_order(std::vector<std::string> signatures) {
+    return append_group(user_merges_, std::move(signatures));
 }
 
 bool GroupingEdits::separate(const std::set<std::string>& selected) {
-    return append_group(user_separates_, selected);
+    return append_group(user_separates_, {selected.begin(), selected.end()});
 }
 
-bool GroupingEdits::append_group(MergeGroups& list, const std::set<std::string>& selected) {
-    if (selected.size() < 2) return false;
+bool GroupingEdits::append_group(MergeGroups& list, std::vector<std::string> group) {
+    if (group.size() < 2) return false;
     push_action_history();
     {
         std::lock_guard lock(mutex_);
-        list.emplace_back(selected.begin(), selected.end());
+        list.push_back(std::move(group));
     }
     notify_change();
     return true;

@@ -57,6 +57,9 @@ public:
     // Both need at least two signatures; otherwise nothing changes and they return false.
     bool merge(const std::set<std::string>& selected);
     bool separate(const std::set<std::string>& selected);
+    // A merge group whose signatures keep the order they were named in (the overlay's rubber
+    // band names them box by box, line by line).
+    bool merge_in_order(std::vector<std::string> signatures);
     // Drops every merge and separate group holding a selected signature. The snapshot is
     // taken even when nothing matches, so one undo always answers one unmerge.
     UnmergeOutcome unmerge(const std::set<std::string>& selected);
@@ -76,7 +79,7 @@ private:
     GroupingSnapshot current_state() const;
     void restore(const GroupingSnapshot& snapshot);
     // `list` is one of the guarded lists; the lock is taken inside.
-    bool append_group(MergeGroups& list, const std::set<std::string>& selected);
+    bool append_group(MergeGroups& list, std::vector<std::string> group);
     void notify_change() const;
 
     Config& config_;

@@ -7,7 +7,6 @@ namespace qvo {
 namespace {
 
 constexpr double MIN_RUBBER_BAND = 3.0;
-constexpr double MIN_ZONE_FRACTION = 0.005;
 
 std::optional<PreviewGeometry> last_geometry(const PreviewState& state, PixelSize canvas) {
     if (!state.has_frame() || state.preview_scale <= 0) return std::nullopt;
@@ -50,19 +49,15 @@ bool release_selection(PreviewState& state, PixelSize canvas, CanvasPoint start,
 }
 
 ZoneMode zone_mode(const Config& config) {
-    const std::string mode = config.get_string("zone_mode", "normal");
-    if (mode == "normal") return ZoneMode::normal;
-    if (mode == "inclusion") return ZoneMode::inclusion;
-    if (mode == "eraser") return ZoneMode::eraser;
-    return ZoneMode::exclusion;
+    const ZoneMode mode = read_zone_mode(config);
+    return mode == ZoneMode::other ? ZoneMode::exclusion : mode;
 }
 
 std::optional<Zone> zone_from_drag(const PreviewState& state, PixelSize canvas, CanvasPoint start, CanvasPoint end) {
     const auto geometry = last_geometry(state, canvas);
     if (!geometry) return std::nullopt;
-    const CanvasRect r = rect_between(geometry->to_fraction(start), geometry->to_fraction(end));
-    if (r.width() <= MIN_ZONE_FRACTION || r.height() <= MIN_ZONE_FRACTION) return std::nullopt;
-    return Zone{r.x1, r.y1, r.x2, r.y2};
+    const CanvasPoint a = geometry->to_fraction(start), b = geometry->to_fraction(end);
+    return zone_between(a.x, a.y, b.x, b.y);
 }
 
 bool add_zone_from_drag(const PreviewState& state, Config& config, PixelSize canvas, CanvasPoint start,
@@ -71,11 +66,7 @@ bool add_zone_from_drag(const PreviewState& state, Config& config, PixelSize can
     if (mode == ZoneMode::normal || mode == ZoneMode::eraser) return false;
     const auto zone = zone_from_drag(state, canvas, start, end);
     if (!zone) return false;
-    const char* key = mode == ZoneMode::inclusion ? "include_zones" : "exclude_zones";
-    Json zones = config.get(key, Json::array());
-    if (!zones.is_array()) zones = Json::array();
-    zones.push_back({zone->rx1, zone->ry1, zone->rx2, zone->ry2});
-    config.set(key, std::move(zones));
+    append_zone(config, mode == ZoneMode::inclusion ? INCLUDE_ZONES : EXCLUDE_ZONES, *zone);
     return true;
 }
 

@@ -27,9 +27,7 @@ PressOutcome press_selection(PreviewState& state, PixelSize canvas, CanvasPoint 
 // the selection, which a plain drag clears first. True when the preview must redraw.
 bool release_selection(PreviewState& state, PixelSize canvas, CanvasPoint start, CanvasPoint end, bool modifier);
 
-enum class ZoneMode { normal, inclusion, exclusion, eraser };
-
-// "normal" when missing; any unknown mode draws exclude zones, as "exclusion" does.
+// "normal" when missing; in the preview an unknown mode draws exclude zones, as "exclusion" does.
 ZoneMode zone_mode(const Config& config);
 
 // The dragged rectangle as fractions of the frame, or nothing when there is no frame or it

@@ -60,6 +60,24 @@ void set_visible_region(NativeWindowId window, const std::vector<ScreenRect>& re
 
 void set_exclude_from_capture(NativeWindowId window) { mark_own_window(window); }
 
+NativeWindowId focused_window() {
+    Display* display = gui_display();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // PointerRoot (1) and None (0) name no window.
+    return focus > PointerRoot ? static_cast<NativeWindowId>(focus) : 0;
+}
+
+void focus_window(NativeWindowId window) {
+    Display* display = gui_display();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        throw PlatformError("the window to focus is not on screen");
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XFlush(display);
+}
+
 bool keep_above(NativeWindowId window) {
     Display* display = gui_display();
     const Window frame = frame_of(display, window);

@@ -9,15 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "locale/named_text.h"
+
 class QWidget;
 
 namespace qvo {
-
-using NamedValues = std::vector<std::pair<std::string, std::string>>;
-
-// Fills "{name}" placeholders of `text` ("{{" and "}}" stand for braces). Throws
-// std::runtime_error naming the fault when a placeholder has no value or a brace is unpaired.
-std::string fill_named(std::string_view text, const NamedValues& values);
 
 class DialogPresenter {
 public:

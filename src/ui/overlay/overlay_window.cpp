@@ -9,6 +9,9 @@
 #include "core/config.h"
 #include "log/log_utils.h"
 #include "overlay/fonts/overlay_font.h"
+#include "overlay/model/interaction.h"
+#include "overlay/model/zone_display.h"
+#include "pipeline/zones.h"
 #include "platform/overlay_widget.h"
 #include "platform/overlay_window.h"
 
@@ -27,6 +30,7 @@ OverlayWindow::OverlayWindow(Config& config, OverlayModel& model, QWidget* paren
     platform::prepare_overlay_widget(*this);
     translucent_ = testAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
+    setMouseTracking(true);  // hover shows the tooltip without a button held
     new platform::AboveKeeper(this);
     hide();
     connect(&key_timer_, &QTimer::timeout, this, &OverlayWindow::check_keys);
@@ -92,8 +96,19 @@ void OverlayWindow::redraw_active_items() {
                       interactive_mode_, hovered_block_ids_};
     RedrawPlan plan = build_redraw(input, settings, metrics_);
     visual_items_ = std::move(plan.visual_items);
+    canvas_ = std::move(plan.canvas);
+    draw_gesture();
+    const ZoneMode mode = read_zone_mode(config_);
+    if (mode != ZoneMode::normal) {
+        draw_zone_display(canvas_, {read_zones(config_, INCLUDE_ZONES), read_zones(config_, EXCLUDE_ZONES), mode,
+                                    ui_lang(), settings.fit.font_family, input.canvas_width, input.canvas_height});
+    }
+    repaint_canvas();
+}
+
+void OverlayWindow::repaint_canvas() {
     try {
-        prepare_paint_items(plan.canvas.items(), paint_items_);
+        prepare_paint_items(canvas_.items(), paint_items_);
     } catch (...) {
         // What was converted before the bad colour is still shown.
         repaint_later();
@@ -108,7 +123,9 @@ void OverlayWindow::paintEvent(QPaintEvent*) {
     if (region_stale_) update_visible_region();
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), translucent_ ? QColor(Qt::transparent) : QColor(QLatin1String(COLOUR_KEY)));
+    if (veiled_ && !translucent_ && !veil_backdrop_.isNull()) painter.drawImage(rect(), veil_backdrop_);
+    else if (veiled_) painter.fillRect(rect(), Qt::black);  // the window's opacity makes it a veil
+    else painter.fillRect(rect(), translucent_ ? QColor(Qt::transparent) : QColor(QLatin1String(COLOUR_KEY)));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paint_items(painter, paint_items_, translucent_);
 }
@@ -117,7 +134,9 @@ void OverlayWindow::update_visible_region() {
     region_stale_ = false;
     if (translucent_ || !testAttribute(Qt::WA_WState_Created)) return;
     QRegion drawn;
-    for (const PaintItem& item : paint_items_) drawn += paint_region(item);
+    if (veiled_) drawn = rect();
+    else
+        for (const PaintItem& item : paint_items_) drawn += paint_region(item);
     std::vector<platform::ScreenRect> rects;
     for (const QRect& r : drawn) rects.push_back({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     try {
@@ -160,17 +179,25 @@ void OverlayWindow::enable_interactive_mode() {
 
 void OverlayWindow::disable_interactive_mode() {
     interactive_mode_ = false;
-    hovered_block_ids_.reset();
     apply_pointer_style();
+    hide_tooltip();
+    hovered_block_ids_.reset();
     redraw_active_items();
 }
 
-void OverlayWindow::update_zone_mode() { redraw_active_items(); }
+bool OverlayWindow::interactive_key_held() const {
+    try {
+        return interactive_key_pressed_ &&
+               interactive_key_pressed_(interactive_key_name(config_.get_string("hotkey_interactive", "shift")));
+    } catch (...) {
+        return false;  // a failed query counts as not pressed
+    }
+}
 
 void OverlayWindow::check_keys() {
     try {
-        const bool pressed = interactive_key_pressed_ && interactive_key_pressed_();
-        if (config_.get_string("zone_mode", "normal") != "normal") {
+        const bool pressed = interactive_key_held();
+        if (read_zone_mode(config_) != ZoneMode::normal) {
             if (!interactive_mode_) enable_interactive_mode();
         } else if (pressed != interactive_mode_) {
             pressed ? enable_interactive_mode() : disable_interactive_mode();
@@ -179,6 +206,10 @@ void OverlayWindow::check_keys() {
         log_exception(app_log(), "Error in check_keys");
     }
 }
+
+QSizeF OverlayWindow::canvas_size() const { return QSizeF(width(), height()); }
+
+std::string OverlayWindow::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 
 void OverlayWindow::run_periodic_cleanup() {
     try {

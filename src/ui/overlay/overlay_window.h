@@ -3,13 +3,17 @@
 // window (or the primary screen), transparent except where a box is drawn, click-through
 // unless interactive, and never part of our own captures.
 //
-// What to draw is decided by the overlay model and the redraw plan; this widget only
-// places itself, paints the plan and runs its two timers. GUI thread only.
+// What to draw is decided by the overlay model and the redraw plan; this widget places
+// itself, paints the plan and runs its two timers. While the interactive key is held it
+// takes the mouse (hover, rubber-band merge, right-click unmerge); in zone mode it becomes a
+// dim veil on which zones are drawn and erased. The gesture logic lives in
+// overlay/model/interaction.h and pipeline/zones.h. GUI thread only.
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,7 +21,9 @@
 #include "overlay/model/overlay_model.h"
 #include "overlay/model/redraw_plan.h"
 #include "pipeline/stages.h"
+#include "platform/native_window.h"
 #include "ui/overlay/canvas_painter.h"
+#include "ui/overlay/overlay_host.h"
 
 namespace qvo {
 
@@ -43,26 +49,73 @@ public:
     void enable_interactive_mode();
     void disable_interactive_mode();
     bool interactive_mode() const { return interactive_mode_; }
-    // Enters or leaves the zone editing veil after `zone_mode` changed.
+    // Asked every 50 ms: is the key that makes the overlay interactive held? Gets the key's
+    // name (lower case, "ctrl"/"alt"/"shift" for the modifiers).
+    void set_interactive_key_test(std::function<bool(const std::string&)> test) {
+        interactive_key_pressed_ = std::move(test);
+    }
+    // Without a host the gestures change nothing beyond the overlay itself.
+    void set_host(OverlayHost* host) { host_ = host; }
+    void check_keys();
+
+    // Zone editing. update_zone_mode enters or leaves the veil after `zone_mode` changed.
     void update_zone_mode();
-    // Asked every 50 ms: is the key that makes the overlay interactive held?
-    void set_interactive_key_test(std::function<bool()> test) { interactive_key_pressed_ = std::move(test); }
+    void change_zone_draw_mode(const std::string& mode);
+    void clear_zones_from_overlay();
+    void on_escape_pressed();
+    // `x`, `y` as fractions of the canvas.
+    void remove_zone_at(double x, double y);
+    bool veiled() const { return veiled_; }
+
+    // Pointer handlers, canvas coordinates.
+    void on_button_press(QPointF point);
+    void on_drag_motion(QPointF point);
+    void on_button_release(QPointF point);
+    void on_right_click(QPointF point);
+    void on_mouse_move(QPointF point);
+    const VisualItem* get_block_under_mouse(QPointF point) const;
+    void show_tooltip(const std::string& text, QPointF point);
+    void hide_tooltip();
 
     OverlayModel& model() { return model_; }
     const std::vector<VisualItem>& visual_items() const { return visual_items_; }
+    const CanvasItems& canvas() const { return canvas_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct Gesture {
+        bool zone = false;  // otherwise a merge rubber band
+        QPointF start;
+        QPointF current;
+        int temp_id = 0;  // the dashed rectangle on the canvas, 0: none
+    };
+
     void on_window_mapped();
-    void check_keys();
     void run_periodic_cleanup();
     void apply_pointer_style();
     // Without a compositing manager the window is cut to what it draws.
     void update_visible_region();
     void repaint_later();
+    // The canvas changed in place (a hover, a tooltip, a drag): paint it again.
+    void repaint_canvas();
+    void draw_gesture();
+    void set_hover_style(const std::optional<std::vector<int>>& block_ids, bool hovered);
+    void finish_rubber_band(const QRectF& band);
+    void finish_zone_drag(const QRectF& drag);
+    QSizeF canvas_size() const;
+    std::string ui_lang() const;
+    bool interactive_key_held() const;
+    void enter_veil();
+    void leave_veil();
+    void show_for_zone_editing();
+    void after_grouping_gesture(bool save);
 
     Config& config_;
     OverlayModel& model_;
@@ -74,9 +127,15 @@ private:
     bool interactive_mode_ = false;
     std::optional<std::vector<int>> hovered_block_ids_;
     std::vector<VisualItem> visual_items_;
+    CanvasItems canvas_;
     std::vector<PaintItem> paint_items_;
     double last_draw_time_ = 0.0;
-    std::function<bool()> interactive_key_pressed_;
+    std::function<bool(const std::string&)> interactive_key_pressed_;
+    OverlayHost* host_ = nullptr;
+    std::optional<Gesture> gesture_;
+    bool veiled_ = false;
+    QImage veil_backdrop_;  // what lay beneath, dimmed; only without a compositing manager
+    platform::NativeWindowId focus_before_veil_ = 0;
 };
 
 }  // namespace qvo

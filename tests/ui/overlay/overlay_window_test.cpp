@@ -98,7 +98,7 @@ TEST_F(OverlayWindowTest, UnknownColourStopsTheRedrawWithoutLosingTheItems) {
 
 TEST_F(OverlayWindowTest, InteractiveModeLastsWhileTheKeyIsHeldAndDrawsBorders) {
     bool held = false;
-    window.set_interactive_key_test([&] { return held; });
+    window.set_interactive_key_test([&](const std::string&) { return held; });
     window.show_window(CaptureRect{0, 0, 800, 600});
     render_texts(model, window, {{"Open the gate", "문을 열어라", {100, 100, 300, 130}}});
     const auto drawn = *window.visual_items()[0].rendered_bbox;

@@ -1,0 +1,130 @@
+// Zone mode on the overlay: the veil, the keys that pick the zone tool, the eraser, and the
+// way back to the transparent overlay.
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "core/config.h"
+#include "log/log_utils.h"
+#include "pipeline/zones.h"
+#include "platform/overlay_window.h"
+#include "ui/overlay/overlay_window.h"
+
+namespace qvo {
+
+namespace {
+
+constexpr double VEIL_OPACITY = 0.45;
+
+// What a black veil at 45 % opacity over `beneath` looks like.
+QImage dimmed(const cv::Mat& beneath) {
+    if (beneath.empty() || beneath.type() != CV_8UC3) return {};
+    QImage image(beneath.data, beneath.cols, beneath.rows, static_cast<qsizetype>(beneath.step), QImage::Format_BGR888);
+    image = image.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(0, 0, 0, static_cast<int>(VEIL_OPACITY * 255 + 0.5)));
+    return image;
+}
+
+}  // namespace
+
+void OverlayWindow::keyPressEvent(QKeyEvent* event) {
+    try {
+        switch (event->key()) {  // keypad digits arrive as the same keys with a modifier
+        case Qt::Key_1: change_zone_draw_mode("inclusion"); break;
+        case Qt::Key_2: change_zone_draw_mode("exclusion"); break;
+        case Qt::Key_3: change_zone_draw_mode("eraser"); break;
+        case Qt::Key_4: clear_zones_from_overlay(); break;
+        case Qt::Key_Escape: on_escape_pressed(); break;
+        default: QWidget::keyPressEvent(event); return;
+        }
+    } catch (...) {
+        log_exception(app_log(), "Error in the overlay's key handler");
+    }
+}
+
+void OverlayWindow::change_zone_draw_mode(const std::string& mode) {
+    config_.set("zone_mode", mode);
+    if (host_) {
+        host_->save_config();
+        host_->update_zone_ui_status();
+    }
+    redraw_active_items();
+}
+
+void OverlayWindow::clear_zones_from_overlay() {
+    clear_zones(config_);
+    if (host_) host_->save_config();
+    redraw_active_items();
+}
+
+void OverlayWindow::on_escape_pressed() {
+    config_.set("zone_mode", "normal");
+    if (host_) {
+        host_->save_config();
+        host_->update_zone_ui_status();
+    }
+    update_zone_mode();
+}
+
+void OverlayWindow::remove_zone_at(double x, double y) {
+    if (!qvo::remove_zone_at(config_, x, y)) return;
+    if (host_) host_->save_config();
+    redraw_active_items();
+}
+
+void OverlayWindow::update_zone_mode() {
+    if (host_) host_->update_zone_ui_status();
+    if (read_zone_mode(config_) != ZoneMode::normal) {
+        if (!isVisible()) show_window(host_ ? host_->target_window_rect() : std::nullopt);
+        enter_veil();
+        show();
+        raise();
+        enable_interactive_mode();
+        return;
+    }
+    leave_veil();
+    interactive_key_held() ? enable_interactive_mode() : disable_interactive_mode();
+    clear_canvas(true);
+    redraw_active_items();
+}
+
+void OverlayWindow::enter_veil() {
+    if (!veiled_) {
+        veil_backdrop_ = {};
+        if (!translucent_ && host_) {
+            const QRect area = geometry();
+            veil_backdrop_ = dimmed(host_->capture_beneath({area.left(), area.top(), area.right() + 1, area.bottom() + 1}));
+        }
+        veiled_ = true;
+        setWindowOpacity(VEIL_OPACITY);
+        region_stale_ = true;
+    }
+    try {
+        const platform::NativeWindowId own = winId();
+        const platform::NativeWindowId before = platform::focused_window();
+        if (before != own) focus_before_veil_ = before;
+        platform::focus_window(own);
+    } catch (const std::exception&) {
+        log_exception(app_log(), "Failed to give the overlay the keyboard focus");
+    }
+}
+
+void OverlayWindow::leave_veil() {
+    if (!veiled_) return;
+    veiled_ = false;
+    veil_backdrop_ = {};
+    setWindowOpacity(1.0);
+    region_stale_ = true;
+    const platform::NativeWindowId before = std::exchange(focus_before_veil_, 0);
+    try {
+        // Only while the focus is still ours: a window the user clicked meanwhile keeps it.
+        if (before && platform::focused_window() == winId()) platform::focus_window(before);
+    } catch (const std::exception&) {
+        log_exception(app_log(), "Failed to give the keyboard focus back");
+    }
+}
+
+}  // namespace qvo
