@@ -95,6 +95,7 @@ App::App() : overlay_model_(config_) {
         tracker_ = std::make_unique<WindowTracker>(config_, *locator_, *capturer_, *cycle_, overlay_model_,
                                                    *overlay_view_, [this] { return run_->is_running(); });
     build_grouping_editor();
+    control_center_->set_zone_tab_actions(this);
     overlay_->set_interactive_key_test([this] {
         return hook_ && hook_->is_key_pressed(config_.get_string("hotkey_interactive", "shift"));
     });
@@ -129,6 +130,11 @@ void App::build_grouping_editor() {
 
 void App::overlay_config_changed() {
     if (overlay_->isVisible()) overlay_->redraw_active_items();
+}
+
+void App::zone_mode_changed() {
+    overlay_->update_zone_mode();
+    editor_->redraw_if_items();
 }
 
 void App::post(std::function<void()> task) { poster_->post(std::move(task)); }

@@ -23,6 +23,7 @@
 #include "ui/control_center/control_center.h"
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/ocr_tab_actions.h"
+#include "ui/control_center/zone_tab_actions.h"
 #include "ui/mini_controller/mini_controller.h"
 #include "ui/overlay/overlay_window.h"
 #include "app/grouping_editor.h"
@@ -33,7 +34,7 @@
 
 namespace qvo {
 
-class App final : public QObject, public ControlCenterActions, public OcrTabActions {
+class App final : public QObject, public ControlCenterActions, public OcrTabActions, public ZoneTabActions {
 public:
     App();
     ~App() override;
@@ -70,6 +71,9 @@ public:
     void redraw_preview() override { editor_->redraw_if_items(); }
     void capture_preview() override { editor_->capture_and_ocr_preview(); }
     void overlay_config_changed() override;
+
+    // ZoneTabActions
+    void zone_mode_changed() override;
 
     GroupingEditor& grouping_editor() { return *editor_; }
 
