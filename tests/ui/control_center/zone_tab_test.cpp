@@ -4,6 +4,7 @@
 
 #include "locale/locale_utils.h"
 #include "log/log_utils.h"
+#include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/fixture.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/zone_tab.h"
@@ -14,8 +15,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace qvo::test {
 namespace {
-
-QString text(std::string_view key, std::string_view lang) { return QString::fromStdString(tr(key, lang)); }
 
 struct RecordingZoneActions final : ZoneTabActions {
     // The mode the configuration held when the application was told, so the order
@@ -48,10 +47,10 @@ protected:
 
     void expect_shows(const Shows& expected, std::string_view lang = "en") {
         ZoneTab& t = tab();
-        EXPECT_EQ(t.setup_button()->text(), text(expected.button_key, lang));
+        EXPECT_EQ(t.setup_button()->text(), button_text_of(expected.button_key, lang));
         const QString style = t.setup_button()->styleSheet();
         EXPECT_TRUE(style.contains(expected.color) && style.contains(expected.hover)) << style.toStdString();
-        EXPECT_EQ(t.status_label()->text(), *expected.status_key ? text(expected.status_key, lang) : QString());
+        EXPECT_EQ(t.status_label()->text(), *expected.status_key ? text_of(expected.status_key, lang) : QString());
     }
 
     void set_zone_mode(const Json& mode) {
@@ -142,10 +141,10 @@ TEST_F(ZoneTabTest, UiLanguageSwitchRelabelsTheTabForTheActiveTool) {
     for (std::string_view lang : {"th", "en"}) {
         SCOPED_TRACE(std::string(lang));
         window().on_ui_lang_changed(QString::fromStdString(get_lang_display(lang, window().ui_lang())));
-        EXPECT_EQ(t.title()->text(), text("zone_title", lang));
-        EXPECT_EQ(t.guide()->text(), text("lbl_zone_guide", lang));
-        EXPECT_EQ(t.zone_only_switch()->text(), text("switch_zone_only", lang));
-        EXPECT_EQ(t.tip()->text(), text("lbl_zone_only_tip", lang));
+        EXPECT_EQ(t.title()->text(), text_of("zone_title", lang));
+        EXPECT_EQ(t.guide()->text(), text_of("lbl_zone_guide", lang));
+        EXPECT_EQ(t.zone_only_switch()->text(), button_text_of("switch_zone_only", lang));
+        EXPECT_EQ(t.tip()->text(), text_of("lbl_zone_only_tip", lang));
         expect_shows(stop_with("lbl_zone_status_inclusion"), lang);
     }
 
