@@ -95,6 +95,7 @@ App::App() : overlay_model_(config_) {
         tracker_ = std::make_unique<WindowTracker>(config_, *locator_, *capturer_, *cycle_, overlay_model_,
                                                    *overlay_view_, [this] { return run_->is_running(); });
     build_grouping_editor();
+    control_center_->set_zone_tab_actions(this);
     overlay_->set_interactive_key_test([this](const std::string& key) { return hook_ && hook_->is_key_pressed(key); });
     overlay_->set_host(this);
 
@@ -142,7 +143,7 @@ bool App::drop_user_groups(const std::vector<std::string>& signatures) {
     return dropped;
 }
 
-void App::update_zone_ui_status() {}
+void App::update_zone_ui_status() { control_center_->update_zone_ui_status(); }
 
 std::optional<CaptureRect> App::target_window_rect() {
     const std::string title = cycle_ ? cycle_->target_window_title() : std::string();
@@ -160,6 +161,11 @@ cv::Mat App::capture_beneath(const CaptureRect& area) {
         log_exception(app_log(), "Failed to capture the screen beneath the zone veil");
     }
     return {};
+}
+
+void App::zone_mode_changed() {
+    overlay_->update_zone_mode();
+    editor_->redraw_if_items();
 }
 
 void App::post(std::function<void()> task) { poster_->post(std::move(task)); }

@@ -23,6 +23,7 @@
 #include "ui/control_center/control_center.h"
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/ocr_tab_actions.h"
+#include "ui/control_center/zone_tab_actions.h"
 #include "ui/mini_controller/mini_controller.h"
 #include "ui/overlay/overlay_host.h"
 #include "ui/overlay/overlay_window.h"
@@ -34,7 +35,11 @@
 
 namespace qvo {
 
-class App final : public QObject, public ControlCenterActions, public OcrTabActions, public OverlayHost {
+class App final : public QObject,
+                  public ControlCenterActions,
+                  public OcrTabActions,
+                  public ZoneTabActions,
+                  public OverlayHost {
 public:
     App();
     ~App() override;
@@ -80,6 +85,9 @@ public:
     void update_zone_ui_status() override;
     std::optional<CaptureRect> target_window_rect() override;
     cv::Mat capture_beneath(const CaptureRect& area) override;
+
+    // ZoneTabActions
+    void zone_mode_changed() override;
 
     GroupingEditor& grouping_editor() { return *editor_; }
 

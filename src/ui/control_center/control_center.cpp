@@ -27,6 +27,7 @@
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/text_fit.h"
 #include "ui/control_center/window_list.h"
+#include "ui/control_center/zone_tab.h"
 
 namespace qvo {
 
@@ -86,6 +87,7 @@ void ControlCenter::build() {
     about_ = new AboutTab;
     tabview_->tab("about")->layout()->addWidget(about_);
     build_ocr_tab();
+    build_zone_tab();
     // Pages without content show their title until their tab fills them.
     for (std::string_view key : TAB_KEYS) {
         QWidget* page = tabview_->tab(std::string(key));
@@ -127,6 +129,19 @@ void ControlCenter::build_ocr_tab() {
 }
 
 void ControlCenter::set_ocr_tab_actions(OcrTabActions* actions) { ocr_tab_->set_actions(actions); }
+
+void ControlCenter::build_zone_tab() {
+    zone_tab_ = new ZoneTab(config_, [this] { persist_config(); });
+    tabview_->tab("translation_zones")->layout()->addWidget(zone_tab_);
+    TabHooks hooks;
+    hooks.relabel = [this](const std::string& lang) { zone_tab_->update_zone_settings_ui(lang); };
+    hooks.sync_from_config = [this] { zone_tab_->show_config(); };
+    add_tab_hooks(std::move(hooks));
+}
+
+void ControlCenter::set_zone_tab_actions(ZoneTabActions* actions) { zone_tab_->set_actions(actions); }
+
+void ControlCenter::update_zone_ui_status() { zone_tab_->update_zone_ui_status(); }
 
 void ControlCenter::add_tab_hooks(TabHooks hooks) { hooks_.push_back(std::move(hooks)); }
 

@@ -33,6 +33,8 @@ class LeftTabview;
 class OcrTab;
 class OcrTabActions;
 class StepSlider;
+class ZoneTab;
+class ZoneTabActions;
 
 inline constexpr std::array<std::string_view, 9> TAB_KEYS{
     "dashboard", "ocr_preview", "translation_zones", "hotkeys", "glossary",
@@ -66,6 +68,10 @@ public:
                          bool whole = false);
     // The OCR tab's requests go to `actions` (null: nothing beyond storing and saving).
     void set_ocr_tab_actions(OcrTabActions* actions);
+    // The zone tab's requests go to `actions` (null: nothing beyond storing and saving).
+    void set_zone_tab_actions(ZoneTabActions* actions);
+    // The zone tab shows `zone_mode` again; the overlay calls it after its keys changed the mode.
+    void update_zone_ui_status();
 
     CatalogueDialogs& dialogs() { return dialogs_; }
     // Every write of the configuration file goes through it, so writes never overtake each other.
@@ -76,6 +82,7 @@ public:
     DashboardTab* dashboard() const { return dashboard_; }
     AboutTab* about() const { return about_; }
     OcrTab* ocr_tab() const { return ocr_tab_; }
+    ZoneTab* zone_tab() const { return zone_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
@@ -115,6 +122,7 @@ private:
     void build();
     void connect_dashboard();
     void build_ocr_tab();
+    void build_zone_tab();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -137,6 +145,7 @@ private:
     DashboardTab* dashboard_ = nullptr;
     AboutTab* about_ = nullptr;
     OcrTab* ocr_tab_ = nullptr;
+    ZoneTab* zone_tab_ = nullptr;
 };
 
 }  // namespace qvo
