@@ -84,6 +84,17 @@ TEST(GlossaryList, ALineNamesATermOnlyWhenTheGlossaryHasIt) {
 
 // ---- CSV ----
 
+// `read` must throw a GlossaryCsvError whose text contains `reason`.
+template <typename Read>
+void expect_refused(Read read, const std::string& reason, const std::string& input) {
+    try {
+        (void)read();
+        ADD_FAILURE() << "accepted: " << input;
+    } catch (const GlossaryCsvError& e) {
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+}
+
 TEST(GlossaryCsv, ExportWritesBomHeaderAndCrLfRowsQuotingOnlyWhereNeeded) {
     const Json g = glossary_of({{"HP", "체력"}, {"a,b", "say \"hi\""}, {"two\nlines", "x"}});
     EXPECT_EQ(glossary_csv_text(g), kBom + "Original (영어),Mapped (한글)\r\n"
@@ -148,14 +159,7 @@ TEST(GlossaryCsv, TextThatIsNotUtf8OrLeavesAQuoteOpenIsRefused) {
         {"h,h\nA,\"closed\" then more\n", "row 2"},
         {kBom + kBom + "\"h\",h\n", "row 1"},  // only one byte-order mark is taken off
     };
-    for (const auto& [text, reason] : cases) {
-        try {
-            (void)parse_glossary_csv(text);
-            ADD_FAILURE() << "accepted: " << text;
-        } catch (const GlossaryCsvError& e) {
-            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
-        }
-    }
+    for (const auto& [text, reason] : cases) expect_refused([&] { return parse_glossary_csv(text); }, reason, text);
 }
 
 TEST(GlossaryCsv, FilesThatCannotBeReadOrAreTooLargeAreRefused) {
@@ -171,14 +175,8 @@ TEST(GlossaryCsv, FilesThatCannotBeReadOrAreTooLargeAreRefused) {
         {dir.path(), "cannot read"},
         {huge, "larger than 10 MB"},
     };
-    for (const auto& [path, reason] : cases) {
-        try {
-            (void)read_glossary_csv(path);
-            ADD_FAILURE() << "read " << path;
-        } catch (const GlossaryCsvError& e) {
-            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
-        }
-    }
+    for (const auto& [path, reason] : cases)
+        expect_refused([&] { return read_glossary_csv(path); }, reason, path.string());
 }
 
 // The write fails part-way, as on a full disk: a file size limit lets the first bytes through.

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include <QEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,12 +35,22 @@ const QString kImportTitle = QStringLiteral("용어 사전 불러오기 (.csv)")
 const QString kExportTitle = QStringLiteral("용어 사전 내보내기 (.csv)");
 const QStringList kCsvFilters{QStringLiteral("CSV 파일 (*.csv)"), QStringLiteral("모든 파일 (*.*)")};
 
-std::filesystem::path to_path(const QString& file) { return std::filesystem::path(file.toStdString()); }
+std::filesystem::path to_path(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
 
-QLineEdit* make_entry() {
+// A row of the grid: a label, an entry and, when given, a button; returns the entry.
+QLineEdit* add_entry_row(QGridLayout* grid, int row, QLabel* label, QPushButton* button) {
     auto* entry = new QLineEdit;
     entry->setFixedWidth(kEntryWidth);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(entry, row, 1, Qt::AlignLeft);
+    if (button) grid->addWidget(button, row, 2);
     return entry;
+}
+
+QPushButton* role_button(ButtonRole role) {
+    auto* button = new QPushButton;
+    set_button_role(button, role);
+    return button;
 }
 
 }  // namespace
@@ -76,17 +87,10 @@ void GlossaryTab::build() {
     grid->addWidget(title_, 0, 0, 1, 3);
 
     source_label_ = new QLabel;
-    source_entry_ = make_entry();
-    grid->addWidget(source_label_, 1, 0);
-    grid->addWidget(source_entry_, 1, 1, Qt::AlignLeft);
-
+    source_entry_ = add_entry_row(grid, 1, source_label_, nullptr);
     target_label_ = new QLabel;
-    target_entry_ = make_entry();
-    add_ = new QPushButton;
-    set_button_role(add_, ButtonRole::accent);
-    grid->addWidget(target_label_, 2, 0);
-    grid->addWidget(target_entry_, 2, 1, Qt::AlignLeft);
-    grid->addWidget(add_, 2, 2);
+    add_ = role_button(ButtonRole::accent);
+    target_entry_ = add_entry_row(grid, 2, target_label_, add_);
 
     list_ = new QPlainTextEdit;
     list_->setReadOnly(true);
@@ -96,18 +100,13 @@ void GlossaryTab::build() {
     grid->addWidget(list_, 3, 0, 1, 3);
 
     delete_label_ = new QLabel;
-    delete_entry_ = make_entry();
-    delete_ = new QPushButton;
-    set_button_role(delete_, ButtonRole::destructive);
-    grid->addWidget(delete_label_, 4, 0);
-    grid->addWidget(delete_entry_, 4, 1, Qt::AlignLeft);
-    grid->addWidget(delete_, 4, 2);
+    delete_ = role_button(ButtonRole::destructive);
+    delete_entry_ = add_entry_row(grid, 4, delete_label_, delete_);
 
     auto* files = new QHBoxLayout;
     import_ = new QPushButton;
     set_button_colors(import_, "#2E8B57", "#3CB371");
-    export_ = new QPushButton;
-    set_button_role(export_, ButtonRole::secondary);
+    export_ = role_button(ButtonRole::secondary);
     files->addWidget(import_);
     files->addWidget(export_);
     files->addStretch(1);
