@@ -70,7 +70,9 @@ bool remove_glossary_entry(Json& glossary, std::string_view source) {
 }
 
 void merge_glossary(Json& glossary, const std::vector<GlossaryPair>& pairs) {
-    upsert_all(glossary, pairs, [](const GlossaryPair& p) { return std::pair<std::string_view, const std::string&>(p.source, p.target); });
+    upsert_all(glossary, pairs, [](const GlossaryPair& p) {
+        return std::pair<std::string_view, const std::string&>(p.source, p.target);
+    });
 }
 
 void merge_glossary(Json& glossary, const Json& imported) {

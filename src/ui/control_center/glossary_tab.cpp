@@ -35,7 +35,9 @@ const QString kImportTitle = QStringLiteral("용어 사전 불러오기 (.csv)")
 const QString kExportTitle = QStringLiteral("용어 사전 내보내기 (.csv)");
 const QStringList kCsvFilters{QStringLiteral("CSV 파일 (*.csv)"), QStringLiteral("모든 파일 (*.*)")};
 
-std::filesystem::path to_path(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+std::filesystem::path to_path(const QString& file) {
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
 
 // A row of the grid: a label, an entry and, when given, a button; returns the entry.
 QLineEdit* add_entry_row(QGridLayout* grid, int row, QLabel* label, QPushButton* button) {

@@ -228,7 +228,7 @@ TEST_F(GlossaryTabTest, BadFilesAreReportedAndLeaveTheGlossaryAsItWas) {
         ASSERT_EQ(shown->size(), 1u);
         EXPECT_EQ(shown->back().kind, "error");
         EXPECT_EQ(shown->back().title, "Error");
-        EXPECT_TRUE(QString::fromStdString(shown->back().text).startsWith("An error occurred while importing the CSV file:\n"));
+        EXPECT_EQ(shown->back().text.rfind("An error occurred while importing the CSV file:\n", 0), 0u);
         EXPECT_NE(shown->back().text.find(c.reason), std::string::npos) << shown->back().text;
     }
     for (const std::string& nothing : {std::string(), kBom + "h,h\r\n", std::string("h,h\nA\nB\nC,\n, D\n")}) {
@@ -271,7 +271,7 @@ TEST_F(GlossaryTabTest, ExportWritesTheGlossaryAndReportsFailures) {
     choose(files / "no such folder" / "out.csv");
     tab().export_button()->click();
     EXPECT_EQ(shown->back().kind, "error");
-    EXPECT_TRUE(QString::fromStdString(shown->back().text).startsWith("An error occurred while exporting to the CSV file:\n"));
+    EXPECT_EQ(shown->back().text.rfind("An error occurred while exporting to the CSV file:\n", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(files / "no such folder"));
 
     // What was exported imports back to the same glossary.
