@@ -54,6 +54,10 @@ void upsert_all(Json& glossary, const Pairs& pairs, PairOf pair_of) {
 
 }  // namespace
 
+std::string glossary_target_text(const Json& target) {
+    return target.is_string() ? target.get<std::string>() : target.dump();
+}
+
 bool set_glossary_entry(Json& glossary, std::string_view source, std::string_view target) {
     const std::string term = trimmed(source);
     const std::string translation = trimmed(target);
@@ -87,7 +91,7 @@ std::string glossary_list_text(const Json& glossary, const GlossaryListTexts& te
     std::string text = list_line(texts.source_header, texts.target_header);
     text += std::string(kRuleWidth, '-') + "\n";
     for (const auto& [source, target] : glossary.items())
-        text += list_line(source, target.is_string() ? target.get<std::string>() : target.dump());
+        text += list_line(source, glossary_target_text(target));
     return text;
 }
 

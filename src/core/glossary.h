@@ -22,6 +22,9 @@ struct GlossaryPair {
     bool operator==(const GlossaryPair&) const = default;
 };
 
+// A target as text; a hand-edited configuration may hold another JSON value there.
+std::string glossary_target_text(const Json& target);
+
 // Adds the trimmed pair, or gives an existing term its new target in place. Nothing
 // changes, and the result is false, when either term is empty after trimming.
 bool set_glossary_entry(Json& glossary, std::string_view source, std::string_view target);

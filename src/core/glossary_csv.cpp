@@ -190,7 +190,7 @@ std::string glossary_csv_text(const Json& glossary) {
     append_row(out, std::string(GLOSSARY_CSV_SOURCE_HEADER), std::string(GLOSSARY_CSV_TARGET_HEADER));
     if (!glossary.is_object()) return out;
     for (const auto& [source, target] : glossary.items())
-        append_row(out, source, target.is_string() ? target.get<std::string>() : target.dump());
+        append_row(out, source, glossary_target_text(target));
     return out;
 }
 

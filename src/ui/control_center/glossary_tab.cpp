@@ -151,7 +151,7 @@ void GlossaryTab::on_glossary_click(const QPoint& pos) {
     const QString source = QString::fromStdString(*term);
     source_entry_->setText(source);
     delete_entry_->setText(source);
-    target_entry_->setText(QString::fromStdString(current.at(*term).get<std::string>()));
+    target_entry_->setText(QString::fromStdString(glossary_target_text(current.at(*term))));
 }
 
 void GlossaryTab::add_glossary_entry() {

@@ -147,7 +147,9 @@ TEST_F(GlossaryTabTest, AddReplaceAndDeleteReachConfigFileEngineAndList) {
 }
 
 TEST_F(GlossaryTabTest, ClickingAnEntryLineCopiesItIntoTheFieldsAndOtherLinesDoNothing) {
-    config.set("glossary", ordered({{"HP", "체력"}, {"A very long source term of many words", "긴 용어"}}));
+    Json glossary = ordered({{"HP", "체력"}, {"A very long source term of many words", "긴 용어"}});
+    glossary["Level"] = 5;  // edited by hand
+    config.set("glossary", glossary);
     GlossaryTab& t = tab();
     window().show();
     window().tabview()->set("glossary");
@@ -170,6 +172,8 @@ TEST_F(GlossaryTabTest, ClickingAnEntryLineCopiesItIntoTheFieldsAndOtherLinesDoN
     EXPECT_EQ(t.source_entry()->text(), "A very long source term of many words");
     EXPECT_EQ(t.delete_entry()->text(), "A very long source term of many words");
     EXPECT_EQ(t.target_entry()->text(), "긴 용어");
+    click_line(4);
+    EXPECT_EQ(t.target_entry()->text(), "5");
     click_line(2);
     EXPECT_EQ(t.source_entry()->text(), "HP");
     EXPECT_EQ(t.target_entry()->text(), "체력");
