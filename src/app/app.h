@@ -69,6 +69,7 @@ public:
     void profile_loaded() override;
     void apply_model_settings() override;
     void language_pair_changed(const std::string& source, const std::string& target) override;
+    void glossary_changed(const Json& glossary) override { translator_->update_glossary(glossary); }
     void write_support_package() override;
     void close_requested() override { on_close(); }
 

@@ -19,6 +19,7 @@
 #include "ui/control_center/combo_fill.h"
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/dashboard_tab.h"
+#include "ui/control_center/glossary_tab.h"
 #include "ui/control_center/header_bar.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/model_choice.h"
@@ -88,6 +89,7 @@ void ControlCenter::build() {
     tabview_->tab("about")->layout()->addWidget(about_);
     build_ocr_tab();
     build_zone_tab();
+    build_glossary_tab();
     // Pages without content show their title until their tab fills them.
     for (std::string_view key : TAB_KEYS) {
         QWidget* page = tabview_->tab(std::string(key));
@@ -125,6 +127,20 @@ void ControlCenter::build_ocr_tab() {
     TabHooks hooks;
     hooks.relabel = [this](const std::string& lang) { ocr_tab_->_update_ocr_preview_ui(lang); };
     hooks.sync_from_config = [this] { ocr_tab_->show_config(); };
+    add_tab_hooks(std::move(hooks));
+}
+
+void ControlCenter::build_glossary_tab() {
+    glossary_tab_ = new GlossaryTab(
+        config_, dialogs_, [this] { persist_config(); },
+        [this](const Json& glossary) { actions_.glossary_changed(glossary); });
+    tabview_->tab("glossary")->layout()->addWidget(glossary_tab_);
+    placeholders_.add(glossary_tab_->source_entry(), "placeholder_glossary_src");
+    placeholders_.add(glossary_tab_->target_entry(), "placeholder_glossary_tgt");
+    placeholders_.add(glossary_tab_->delete_entry(), "placeholder_glossary_src");
+    TabHooks hooks;
+    hooks.relabel = [this](const std::string& lang) { glossary_tab_->_update_glossary_ui(lang); };
+    hooks.sync_from_config = [this] { glossary_tab_->refresh_glossary_textbox(); };
     add_tab_hooks(std::move(hooks));
 }
 

@@ -28,6 +28,7 @@ namespace qvo {
 class AboutTab;
 class ControlCenterActions;
 class DashboardTab;
+class GlossaryTab;
 class HeaderBar;
 class LeftTabview;
 class OcrTab;
@@ -83,6 +84,7 @@ public:
     AboutTab* about() const { return about_; }
     OcrTab* ocr_tab() const { return ocr_tab_; }
     ZoneTab* zone_tab() const { return zone_tab_; }
+    GlossaryTab* glossary_tab() const { return glossary_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
@@ -123,6 +125,7 @@ private:
     void connect_dashboard();
     void build_ocr_tab();
     void build_zone_tab();
+    void build_glossary_tab();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -146,6 +149,7 @@ private:
     AboutTab* about_ = nullptr;
     OcrTab* ocr_tab_ = nullptr;
     ZoneTab* zone_tab_ = nullptr;
+    GlossaryTab* glossary_tab_ = nullptr;
 };
 
 }  // namespace qvo

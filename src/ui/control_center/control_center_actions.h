@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
+
 namespace qvo {
 
 class ControlCenterActions {
@@ -27,6 +29,8 @@ public:
     virtual void apply_model_settings() = 0;
     // Source or target language changed; both codes are current.
     virtual void language_pair_changed(const std::string& source, const std::string& target) = 0;
+    // The glossary was edited, imported or replaced: the translation engine takes it.
+    virtual void glossary_changed(const Json& glossary) = 0;
     // The About tab's bug-report button.
     virtual void write_support_package() = 0;
     // The window manager asked to close the control center.

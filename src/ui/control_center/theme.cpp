@@ -59,6 +59,10 @@ void apply_dark_theme(QApplication& app) {
 
 void set_button_role(QAbstractButton* button, ButtonRole role) {
     const auto [base, hover] = role_colors(role);
+    set_button_colors(button, base, hover);
+}
+
+void set_button_colors(QAbstractButton* button, const char* base, const char* hover) {
     button->setStyleSheet(QStringLiteral("QAbstractButton { background: %1; color: #FFFFFF; border: none; "
                                          "border-radius: 6px; padding: 4px 6px; }"
                                          "QAbstractButton:hover { background: %2; }")

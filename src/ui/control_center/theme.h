@@ -30,6 +30,8 @@ void apply_dark_theme(QApplication& app);
 
 // Background and hover colour of a button role.
 void set_button_role(QAbstractButton* button, ButtonRole role);
+// The same look in colours outside the four roles.
+void set_button_colors(QAbstractButton* button, const char* base, const char* hover);
 
 // Text colour of a label, kept apart from its font so text fitting can change the font.
 void set_text_color(QWidget* widget, const char* color);

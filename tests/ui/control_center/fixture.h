@@ -30,6 +30,7 @@ struct FakeActions final : ControlCenterActions {
     std::vector<std::string> windows{"Game Window", "Editor"};
     std::vector<std::string> calls;
     bool fail_profile_loaded = false;
+    std::vector<Json> glossaries;  // every glossary handed over, in order
 
     void toggle_run() override { calls.push_back("toggle_run"); }
     void set_auto_mode(bool on) override { calls.push_back(on ? "auto_on" : "auto_off"); }
@@ -42,6 +43,10 @@ struct FakeActions final : ControlCenterActions {
     void apply_model_settings() override { calls.push_back("apply_model"); }
     void language_pair_changed(const std::string& s, const std::string& t) override {
         calls.push_back("pair:" + s + ">" + t);
+    }
+    void glossary_changed(const Json& glossary) override {
+        calls.push_back("glossary");
+        glossaries.push_back(glossary);
     }
     void write_support_package() override { calls.push_back("support"); }
     void close_requested() override { calls.push_back("close"); }
