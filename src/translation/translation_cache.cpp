@@ -29,6 +29,35 @@ constexpr std::string_view UPSERT =
     "VALUES (?1, ?2, ?3, ?4, ?5, CURRENT_TIMESTAMP) "
     "ON CONFLICT(key) DO UPDATE SET translated = excluded.translated, updated_at = excluded.updated_at";
 
+// `source` or `translated` contains ?3, a text escaped by like_literal.
+std::string contains_search(std::string_view source, std::string_view translated) {
+    const std::string_view contains = " LIKE '%' || ?3 || '%' ESCAPE '\\'";
+    std::string clause = "(";
+    clause.append(source).append(contains).append(" OR ").append(translated).append(contains).append(")");
+    return clause;
+}
+
+// The typed text as a LIKE pattern that matches it literally: "100%" is not "100" followed
+// by anything, "a_b" not "a", any one character and "b".
+std::string like_literal(std::string_view text) {
+    std::string pattern;
+    pattern.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\' || c == '%' || c == '_') pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    return pattern;
+}
+
+// Selects `columns` of the rows of one pair (?1, ?2) whose source or translation contains
+// the search text (?3), when there is one.
+std::string search_sql(std::string_view columns, std::string_view search, std::string_view tail) {
+    std::string sql = "SELECT ";
+    sql.append(columns).append(" FROM translations WHERE source_lang = ?1 AND target_lang = ?2");
+    if (!search.empty()) sql.append(" AND ").append(contains_search("source", "translated"));
+    return sql.append(tail);
+}
+
 bool is_invalid_translation(const std::string& translated) {
     return trimmed(translated).empty() || is_overlay_status_text(translated);
 }
@@ -202,21 +231,35 @@ void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs, con
     }
 }
 
-std::vector<CachePair> TranslationCache::get_cached_entries(std::string_view search) const {
-    if (memory_only()) return memory_entries(search);
+void TranslationCache::bind_search(SqliteStatement& query, std::string_view search) const {
     auto [src, tgt] = languages();
-    SqliteConnection db(db_path_, busy_timeout_ms_);
-    // The search text is a parameter: its "%" and "_" still act as wildcards of LIKE, but
-    // nothing in it can change the statement.
-    const std::string sql = std::string("SELECT source, translated FROM translations WHERE source_lang = ?1 AND target_lang = ?2") +
-                            (search.empty() ? "" : " AND (source LIKE '%' || ?3 || '%' OR translated LIKE '%' || ?3 || '%')") +
-                            " ORDER BY updated_at DESC";
-    SqliteStatement query = db.prepare(sql);
     query.bind(1, src).bind(2, tgt);
-    if (!search.empty()) query.bind(3, search);
+    if (!search.empty()) query.bind(3, like_literal(search));
+}
+
+std::vector<CachePair> TranslationCache::get_cached_entries(std::string_view search, std::size_t limit) const {
+    if (memory_only()) {
+        std::vector<CachePair> entries = memory_entries(search);
+        if (entries.size() > limit) entries.resize(limit);
+        return entries;
+    }
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    // A limit of -1 is none to SQLite.
+    SqliteStatement query =
+        db.prepare(search_sql("source, translated", search, " ORDER BY updated_at DESC LIMIT ?4"));
+    bind_search(query, search);
+    query.bind_int(4, limit == NO_LIMIT ? -1 : static_cast<long long>(limit));
     std::vector<CachePair> entries;
     while (query.step()) entries.emplace_back(query.column_text(0), query.column_text(1));
     return entries;
+}
+
+std::size_t TranslationCache::count_cached_entries(std::string_view search) const {
+    if (memory_only()) return memory_entries(search).size();
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    SqliteStatement query = db.prepare(search_sql("COUNT(*)", search, ""));
+    bind_search(query, search);
+    return query.step() ? std::stoull(query.column_text(0)) : 0;
 }
 
 std::vector<CachePair> TranslationCache::memory_entries(std::string_view search) const {
@@ -230,10 +273,11 @@ std::vector<CachePair> TranslationCache::memory_entries(std::string_view search)
     if (search.empty()) return entries;
     // The same LIKE rules as the file, evaluated by SQLite itself.
     SqliteConnection db(":memory:", 0);
-    SqliteStatement like = db.prepare("SELECT (?1 LIKE '%' || ?3 || '%') OR (?2 LIKE '%' || ?3 || '%')");
+    SqliteStatement like = db.prepare("SELECT " + contains_search("?1", "?2"));
+    const std::string pattern = like_literal(search);
     std::vector<CachePair> matching;
     for (const CachePair& e : entries) {
-        like.bind(1, e.first).bind(2, e.second).bind(3, search);
+        like.bind(1, e.first).bind(2, e.second).bind(3, pattern);
         if (like.step() && like.column_text(0) == "1") matching.push_back(e);
         like.reset();
     }

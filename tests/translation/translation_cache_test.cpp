@@ -130,25 +130,47 @@ TEST_F(CacheTest, SavingAgainKeepsCreatedAtAndMovesToTheTop) {
     EXPECT_EQ(cache.get_cached_entries().front(), (CachePair{"first", "첫째"}));
 }
 
-TEST_F(CacheTest, SearchKeepsLikeSemanticsButIsOnlyData) {
+TEST_F(CacheTest, SearchFindsTheTypedTextLiterallyAndIsOnlyData) {
     TranslationCache cache(db(), "en", "ko");
     cache.save_cache_batch({{"100 gold", "100 골드"}, {"1000 points", "천 점"}, {"Level 10", "레벨 10"},
-                            {"a_b", "밑줄"}, {"Quote's", "따옴표"}});
+                            {"a_b", "밑줄"}, {"axb", "엑스"}, {"100% done", "완료"}, {"Quote's", "따옴표"},
+                            {"C:\\temp", "경로"}, {"Café", "카페"}});
     struct Case {
         std::string search;
         std::size_t expected;
     };
     const Case cases[] = {
-        {"", 5},
-        {"100%", 2},           // "%" is a wildcard: every row containing "100"
+        {"", 9},
+        {"100%", 1},           // the percent sign is a character, not "anything"
+        {"100", 3},
         {"LEVEL", 1},          // ASCII case-insensitive
         {"골드", 1},           // the translation is searched too
-        {"a_b", 1},            // "_" matches any one character
+        {"a_b", 1},            // "_" is a character, not "any one character"
+        {"_", 1},
+        {"%", 1},
+        {"\\", 1},              // a backslash is neither an escape nor an error
+        {"\\%", 0},
+        {"café", 1},           // stored sources are the matching form (lower case)
         {"'", 1},              // a quote is just a character
         {"' OR 1=1 --", 0},
         {"%' OR '1'='1", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(cache.get_cached_entries(c.search).size(), c.expected) << c.search;
+    for (const Case& c : cases) {
+        EXPECT_EQ(cache.get_cached_entries(c.search).size(), c.expected) << c.search;
+        EXPECT_EQ(cache.count_cached_entries(c.search), c.expected) << c.search;
+    }
+}
+
+TEST_F(CacheTest, ALimitedSearchGivesTheNewestRowsAndTheCountGivesAll) {
+    TranslationCache cache(db(), "en", "ko");
+    for (int i = 0; i < 5; ++i) cache.save_cache_batch({{"item " + std::to_string(i), "항목"}});
+    sql("UPDATE translations SET updated_at = '2000-01-01 00:00:0' || substr(source, 6)");
+    cache.update_languages("en", "ja");
+    cache.save_cache_batch({{"item 9", "項目"}});
+    cache.update_languages("en", "ko");
+    EXPECT_EQ(cache.get_cached_entries("item", 2), (std::vector<CachePair>{{"item 4", "항목"}, {"item 3", "항목"}}));
+    EXPECT_EQ(cache.count_cached_entries("item"), 5u);
+    EXPECT_EQ(cache.count_cached_entries(), 5u);
 }
 
 TEST_F(CacheTest, ClearUpdateAndDelete) {
@@ -193,7 +215,10 @@ TEST_F(CacheTest, FileThatIsNotADatabaseIsLeftAloneAndMemoryServes) {
     EXPECT_FALSE(cache.db_error().empty());
     cache.save_cache_batch({{"Hello", "안녕"}, {"Help", "도움"}});
     EXPECT_EQ(cache.get_cache("hello"), "안녕");
-    EXPECT_EQ(cache.get_cached_entries("hel%").size(), 2u);
+    EXPECT_EQ(cache.get_cached_entries("hel").size(), 2u);
+    EXPECT_EQ(cache.get_cached_entries("h_l").size(), 0u);
+    EXPECT_EQ(cache.count_cached_entries("hel"), 2u);
+    EXPECT_EQ(cache.get_cached_entries("hel", 1).size(), 1u);
     cache.update_cache_entry("Hello", "안녕하세요");
     cache.delete_cache_entry("Help");
     EXPECT_EQ(cache.get_cached_entries(), (std::vector<CachePair>{{"hello", "안녕하세요"}}));
