@@ -128,14 +128,20 @@ void TranslationCache::init_db() {
     }
     if (columns.empty()) {
         db.exec(CREATE_TABLE);
-        return;
-    }
-    if (std::find(columns.begin(), columns.end(), "source_lang") == columns.end()) {
+    } else if (std::find(columns.begin(), columns.end(), "source_lang") == columns.end()) {
         translator_log().info("Migrating translations table to multi-language schema (dropping and recreating)...");
         SqliteTransaction tx(db);
         db.exec("DROP TABLE translations");
         db.exec(CREATE_TABLE);
         tx.commit();
+    }
+    // The cache tab lists a pair's newest rows: with this index a search stops after its
+    // first hundred matches instead of sorting every match of a large cache.
+    try {
+        db.exec("CREATE INDEX IF NOT EXISTS translations_by_pair_and_change "
+                "ON translations (source_lang, target_lang, updated_at)");
+    } catch (const std::exception&) {
+        log_exception(translator_log(), "Could not index the translation cache; searches scan every row");
     }
 }
 

@@ -120,8 +120,7 @@ TEST_F(CacheTest, OldSingleLanguageTableIsReplaced) {
 TEST_F(CacheTest, SavingAgainKeepsCreatedAtAndMovesToTheTop) {
     TranslationCache cache(db(), "en", "ko");
     cache.save_cache_batch({{"First", "하나"}, {"Second", "둘"}});
-    sql("UPDATE translations SET created_at = '2000-01-01 00:00:00', updated_at = '2000-01-01 00:00:00' "
-        "WHERE source = 'first'");
+    sql("UPDATE translations SET created_at = '2000-01-01 00:00:00', updated_at = '2000-01-01 00:00:00'");
     cache.save_cache_batch({{"FIRST", "첫째"}});
     EXPECT_EQ(column("SELECT created_at FROM translations WHERE source = 'first'"),
               std::vector<std::string>{"2000-01-01 00:00:00"});
