@@ -20,6 +20,7 @@
 #include "platform/window_system.h"
 #include "translation/failure_log.h"
 #include "translation/llm_translator.h"
+#include "ui/control_center/cache_db_store.h"
 #include "ui/control_center/control_center.h"
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/ocr_tab_actions.h"
@@ -33,7 +34,7 @@
 
 namespace qvo {
 
-class App final : public QObject, public ControlCenterActions, public OcrTabActions {
+class App final : public QObject, public ControlCenterActions, public OcrTabActions, public CacheDbStore {
 public:
     App();
     ~App() override;
@@ -70,6 +71,15 @@ public:
     void redraw_preview() override { editor_->redraw_if_items(); }
     void capture_preview() override { editor_->capture_and_ocr_preview(); }
     void overlay_config_changed() override;
+
+    // CacheDbStore: the translator's cache.
+    CacheDbPage search_cache(std::string_view search, std::size_t limit) override;
+    void update_cache_entry(std::string_view source, const std::string& translated) override {
+        translator_->update_cache_entry(source, translated);
+    }
+    void delete_cache_entry(std::string_view source) override { translator_->delete_cache_entry(source); }
+    void clear_all_cache() override { translator_->clear_all_cache(); }
+    std::string cache_db_error() const override { return translator_->cache_db_error(); }
 
     GroupingEditor& grouping_editor() { return *editor_; }
 

@@ -26,6 +26,8 @@ class QLabel;
 namespace qvo {
 
 class AboutTab;
+class CacheDbStore;
+class CacheDbTab;
 class ControlCenterActions;
 class DashboardTab;
 class HeaderBar;
@@ -48,6 +50,8 @@ struct TabHooks {
     std::function<void(bool source, const QString& display_name)> language_shown;
     // The dashboard's model choice shows a new display name.
     std::function<void(const QString& display_name)> model_shown;
+    // The application has taken over a new language pair (a language list or a profile).
+    std::function<void()> language_pair_applied;
 };
 
 class ControlCenter : public QWidget {
@@ -66,6 +70,8 @@ public:
                          bool whole = false);
     // The OCR tab's requests go to `actions` (null: nothing beyond storing and saving).
     void set_ocr_tab_actions(OcrTabActions* actions);
+    // The cache tab shows and edits `store` (null: an empty tab).
+    void set_cache_db_store(CacheDbStore* store);
 
     CatalogueDialogs& dialogs() { return dialogs_; }
     // Every write of the configuration file goes through it, so writes never overtake each other.
@@ -76,6 +82,7 @@ public:
     DashboardTab* dashboard() const { return dashboard_; }
     AboutTab* about() const { return about_; }
     OcrTab* ocr_tab() const { return ocr_tab_; }
+    CacheDbTab* cache_tab() const { return cache_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
@@ -115,6 +122,8 @@ private:
     void build();
     void connect_dashboard();
     void build_ocr_tab();
+    void build_tab_db_cache();
+    void language_pair_applied();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -137,6 +146,7 @@ private:
     DashboardTab* dashboard_ = nullptr;
     AboutTab* about_ = nullptr;
     OcrTab* ocr_tab_ = nullptr;
+    CacheDbTab* cache_tab_ = nullptr;
 };
 
 }  // namespace qvo
