@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <QMessageBox>
 #include <spdlog/spdlog.h>
 
 #include "app/diagnostics.h"
@@ -15,7 +14,9 @@
 #include "grammar/grammar_pass.h"
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
+#include "log/support_package.h"
 #include "translation/local_model.h"
+#include "ui/control_center/support_package_flow.h"
 
 namespace qvo {
 namespace {
@@ -78,6 +79,7 @@ App::App() : overlay_model_(config_) {
     // The control center fills its window picker while it is built.
     control_center_ = std::make_unique<ControlCenter>(config_, *this, program_dir());
     overlay_ = new OverlayWindow(config_, overlay_model_, control_center_.get());
+    control_center_->set_cache_db_store(this);
     if (windows_) {
         locator_ = std::make_unique<PlatformWindowLocator>(*windows_);
         capturer_ = std::make_unique<PlatformScreenCapturer>(*windows_);
@@ -295,8 +297,13 @@ void App::language_pair_changed(const std::string& source, const std::string& ta
 }
 
 void App::write_support_package() {
-    QMessageBox::information(control_center_.get(), QStringLiteral("Quelvo"),
-                             QStringLiteral("The support package is not available yet."));
+    on_generate_support_package(control_center_->dialogs(), [] {
+        return generate_support_package({get_app_data_dir(), logs_dir()}, support_package_destination());
+    });
+}
+
+CacheDbPage App::search_cache(std::string_view search, std::size_t limit) {
+    return {translator_->get_cached_entries(search, limit), translator_->count_cached_entries(search)};
 }
 
 void App::on_close() {

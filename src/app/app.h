@@ -20,6 +20,7 @@
 #include "platform/window_system.h"
 #include "translation/failure_log.h"
 #include "translation/llm_translator.h"
+#include "ui/control_center/cache_db_store.h"
 #include "ui/control_center/control_center.h"
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/ocr_tab_actions.h"
@@ -39,7 +40,8 @@ class App final : public QObject,
                   public ControlCenterActions,
                   public OcrTabActions,
                   public ZoneTabActions,
-                  public OverlayHost {
+                  public OverlayHost,
+                  public CacheDbStore {
 public:
     App();
     ~App() override;
@@ -89,6 +91,14 @@ public:
 
     // ZoneTabActions
     void zone_mode_changed() override;
+    // CacheDbStore: the translator's cache.
+    CacheDbPage search_cache(std::string_view search, std::size_t limit) override;
+    void update_cache_entry(std::string_view source, const std::string& translated) override {
+        translator_->update_cache_entry(source, translated);
+    }
+    void delete_cache_entry(std::string_view source) override { translator_->delete_cache_entry(source); }
+    void clear_all_cache() override { translator_->clear_all_cache(); }
+    std::string cache_db_error() const override { return translator_->cache_db_error(); }
 
     GroupingEditor& grouping_editor() { return *editor_; }
 

@@ -83,7 +83,10 @@ public:
     // --- cache ---
     std::optional<std::string> get_cache(const std::string& source_text) override;
     void save_cache_batch(const std::vector<CachePair>& pairs) { cache_.save_cache_batch(pairs); }
-    std::vector<CachePair> get_cached_entries(std::string_view search = {}) const { return cache_.get_cached_entries(search); }
+    std::vector<CachePair> get_cached_entries(std::string_view search = {}, std::size_t limit = NO_LIMIT) const {
+        return cache_.get_cached_entries(search, limit);
+    }
+    std::size_t count_cached_entries(std::string_view search = {}) const { return cache_.count_cached_entries(search); }
     void update_cache_entry(std::string_view source, const std::string& translated) { cache_.update_cache_entry(source, translated); }
     void delete_cache_entry(std::string_view source) { cache_.delete_cache_entry(source); }
     void clear_all_cache() { cache_.clear_all_cache(); }

@@ -19,6 +19,7 @@ public:
 
     // Parameters are numbered from 1.
     SqliteStatement& bind(int index, std::string_view text);
+    SqliteStatement& bind_int(int index, long long value);
     // True while a row is available; false when done.
     bool step();
     std::string column_text(int index) const;

@@ -29,6 +29,25 @@ constexpr std::string_view UPSERT =
     "VALUES (?1, ?2, ?3, ?4, ?5, CURRENT_TIMESTAMP) "
     "ON CONFLICT(key) DO UPDATE SET translated = excluded.translated, updated_at = excluded.updated_at";
 
+// `source` or `translated` contains ?3. The search text is a parameter: its "%" and "_" act
+// as wildcards of LIKE ("100%" finds every entry holding "100"), but nothing in it can
+// change the statement.
+std::string contains_search(std::string_view source, std::string_view translated) {
+    const std::string_view contains = " LIKE '%' || ?3 || '%'";
+    std::string clause = "(";
+    clause.append(source).append(contains).append(" OR ").append(translated).append(contains).append(")");
+    return clause;
+}
+
+// Selects `columns` of the rows of one pair (?1, ?2) whose source or translation contains
+// the search text (?3), when there is one.
+std::string search_sql(std::string_view columns, std::string_view search, std::string_view tail) {
+    std::string sql = "SELECT ";
+    sql.append(columns).append(" FROM translations WHERE source_lang = ?1 AND target_lang = ?2");
+    if (!search.empty()) sql.append(" AND ").append(contains_search("source", "translated"));
+    return sql.append(tail);
+}
+
 bool is_invalid_translation(const std::string& translated) {
     return trimmed(translated).empty() || is_overlay_status_text(translated);
 }
@@ -99,14 +118,20 @@ void TranslationCache::init_db() {
     }
     if (columns.empty()) {
         db.exec(CREATE_TABLE);
-        return;
-    }
-    if (std::find(columns.begin(), columns.end(), "source_lang") == columns.end()) {
+    } else if (std::find(columns.begin(), columns.end(), "source_lang") == columns.end()) {
         translator_log().info("Migrating translations table to multi-language schema (dropping and recreating)...");
         SqliteTransaction tx(db);
         db.exec("DROP TABLE translations");
         db.exec(CREATE_TABLE);
         tx.commit();
+    }
+    // The cache tab lists a pair's newest rows: with this index a search stops after its
+    // first hundred matches instead of sorting every match of a large cache.
+    try {
+        db.exec("CREATE INDEX IF NOT EXISTS translations_by_pair_and_change "
+                "ON translations (source_lang, target_lang, updated_at)");
+    } catch (const std::exception&) {
+        log_exception(translator_log(), "Could not index the translation cache; searches scan every row");
     }
 }
 
@@ -202,21 +227,35 @@ void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs, con
     }
 }
 
-std::vector<CachePair> TranslationCache::get_cached_entries(std::string_view search) const {
-    if (memory_only()) return memory_entries(search);
+void TranslationCache::bind_search(SqliteStatement& query, std::string_view search) const {
     auto [src, tgt] = languages();
-    SqliteConnection db(db_path_, busy_timeout_ms_);
-    // The search text is a parameter: its "%" and "_" still act as wildcards of LIKE, but
-    // nothing in it can change the statement.
-    const std::string sql = std::string("SELECT source, translated FROM translations WHERE source_lang = ?1 AND target_lang = ?2") +
-                            (search.empty() ? "" : " AND (source LIKE '%' || ?3 || '%' OR translated LIKE '%' || ?3 || '%')") +
-                            " ORDER BY updated_at DESC";
-    SqliteStatement query = db.prepare(sql);
     query.bind(1, src).bind(2, tgt);
     if (!search.empty()) query.bind(3, search);
+}
+
+std::vector<CachePair> TranslationCache::get_cached_entries(std::string_view search, std::size_t limit) const {
+    if (memory_only()) {
+        std::vector<CachePair> entries = memory_entries(search);
+        if (entries.size() > limit) entries.resize(limit);
+        return entries;
+    }
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    // A limit of -1 is none to SQLite.
+    SqliteStatement query =
+        db.prepare(search_sql("source, translated", search, " ORDER BY updated_at DESC LIMIT ?4"));
+    bind_search(query, search);
+    query.bind_int(4, limit == NO_LIMIT ? -1 : static_cast<long long>(limit));
     std::vector<CachePair> entries;
     while (query.step()) entries.emplace_back(query.column_text(0), query.column_text(1));
     return entries;
+}
+
+std::size_t TranslationCache::count_cached_entries(std::string_view search) const {
+    if (memory_only()) return memory_entries(search).size();
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    SqliteStatement query = db.prepare(search_sql("COUNT(*)", search, ""));
+    bind_search(query, search);
+    return query.step() ? std::stoull(query.column_text(0)) : 0;
 }
 
 std::vector<CachePair> TranslationCache::memory_entries(std::string_view search) const {
@@ -230,7 +269,7 @@ std::vector<CachePair> TranslationCache::memory_entries(std::string_view search)
     if (search.empty()) return entries;
     // The same LIKE rules as the file, evaluated by SQLite itself.
     SqliteConnection db(":memory:", 0);
-    SqliteStatement like = db.prepare("SELECT (?1 LIKE '%' || ?3 || '%') OR (?2 LIKE '%' || ?3 || '%')");
+    SqliteStatement like = db.prepare("SELECT " + contains_search("?1", "?2"));
     std::vector<CachePair> matching;
     for (const CachePair& e : entries) {
         like.bind(1, e.first).bind(2, e.second).bind(3, search);

@@ -18,10 +18,13 @@
 
 namespace qvo {
 
+class SqliteStatement;
+
 using CachePair = std::pair<std::string, std::string>;     // (source, translation)
 using LanguagePair = std::pair<std::string, std::string>;  // (source_lang, target_lang)
 
 inline constexpr int CACHE_BUSY_TIMEOUT_MS = 5000;
+inline constexpr std::size_t NO_LIMIT = static_cast<std::size_t>(-1);
 
 class TranslationCache {
 public:
@@ -41,8 +44,11 @@ public:
     std::optional<std::string> get_cache(std::string_view source_text, const LanguagePair& languages) const;
     void save_cache_batch(const std::vector<CachePair>& pairs);
     void save_cache_batch(const std::vector<CachePair>& pairs, const LanguagePair& languages);
-    // Rows of the current pair, newest first; `search` is a LIKE pattern fragment.
-    std::vector<CachePair> get_cached_entries(std::string_view search = {}) const;
+    // Rows of the current pair whose source or translation contains `search` (ASCII letters
+    // in any case), newest change first; at most `limit` of them.
+    std::vector<CachePair> get_cached_entries(std::string_view search = {}, std::size_t limit = NO_LIMIT) const;
+    // How many rows get_cached_entries would give without a limit.
+    std::size_t count_cached_entries(std::string_view search = {}) const;
     void update_cache_entry(std::string_view source_text, const std::string& translated);
     void delete_cache_entry(std::string_view source_text);
     void clear_all_cache();
@@ -55,6 +61,8 @@ private:
     using MirrorKey = std::tuple<std::string, std::string, std::string>;
     bool memory_only() const;
     std::vector<CachePair> memory_entries(std::string_view search) const;
+    // Binds the current pair and the search text of a query built by search_sql.
+    void bind_search(SqliteStatement& query, std::string_view search) const;
 
     const std::string db_path_;
     const int busy_timeout_ms_;

@@ -1,4 +1,6 @@
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,12 +16,16 @@ const std::set<std::string> kMissingInZhTw{
     "btn_show_advanced",         "btn_hide_advanced",      "lbl_edge_exclusion_top", "lbl_edge_exclusion_bottom",
     "lbl_edge_exclusion_left",   "lbl_edge_exclusion_right"};
 
+// Keys the program adds behind the catalogue's own 273, present in every language.
+const std::vector<std::string> kProgramKeys{"lbl_cache_memory_only"};
+
 TEST(Catalogue, KoreanAndEnglishHoldEveryKeyAndTheOthersLackOnlyTheirGaps) {
     const auto korean = catalogue_keys("ko");
-    ASSERT_EQ(korean.size(), 273u);
+    ASSERT_EQ(korean.size(), 273u + kProgramKeys.size());
     EXPECT_EQ(catalogue_keys("en"), korean) << "same keys in the same order";
     EXPECT_EQ(korean.front(), "title");
-    EXPECT_EQ(korean.back(), "btn_bug_report");
+    EXPECT_EQ(korean[272], "btn_bug_report");
+    EXPECT_EQ(std::vector<std::string>(korean.begin() + 273, korean.end()), kProgramKeys);
     for (const char* lang : {"ja", "zh", "th", "zh-tw"}) {
         SCOPED_TRACE(lang);
         const auto& missing = std::string(lang) == "zh-tw" ? kMissingInZhTw : kMissingInJaZhTh;

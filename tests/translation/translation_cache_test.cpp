@@ -120,8 +120,7 @@ TEST_F(CacheTest, OldSingleLanguageTableIsReplaced) {
 TEST_F(CacheTest, SavingAgainKeepsCreatedAtAndMovesToTheTop) {
     TranslationCache cache(db(), "en", "ko");
     cache.save_cache_batch({{"First", "하나"}, {"Second", "둘"}});
-    sql("UPDATE translations SET created_at = '2000-01-01 00:00:00', updated_at = '2000-01-01 00:00:00' "
-        "WHERE source = 'first'");
+    sql("UPDATE translations SET created_at = '2000-01-01 00:00:00', updated_at = '2000-01-01 00:00:00'");
     cache.save_cache_batch({{"FIRST", "첫째"}});
     EXPECT_EQ(column("SELECT created_at FROM translations WHERE source = 'first'"),
               std::vector<std::string>{"2000-01-01 00:00:00"});
@@ -133,22 +132,44 @@ TEST_F(CacheTest, SavingAgainKeepsCreatedAtAndMovesToTheTop) {
 TEST_F(CacheTest, SearchKeepsLikeSemanticsButIsOnlyData) {
     TranslationCache cache(db(), "en", "ko");
     cache.save_cache_batch({{"100 gold", "100 골드"}, {"1000 points", "천 점"}, {"Level 10", "레벨 10"},
-                            {"a_b", "밑줄"}, {"Quote's", "따옴표"}});
+                            {"a_b", "밑줄"}, {"axb", "엑스"}, {"100% done", "완료"}, {"Quote's", "따옴표"},
+                            {"C:\\temp", "경로"}, {"Café", "카페"}});
     struct Case {
         std::string search;
         std::size_t expected;
     };
     const Case cases[] = {
-        {"", 5},
-        {"100%", 2},           // "%" is a wildcard: every row containing "100"
+        {"", 9},
+        {"100%", 3},           // "%" is a wildcard: every row containing "100"
+        {"100", 3},
         {"LEVEL", 1},          // ASCII case-insensitive
         {"골드", 1},           // the translation is searched too
-        {"a_b", 1},            // "_" matches any one character
+        {"a_b", 2},            // "_" matches any one character
+        {"_", 9},
+        {"%", 9},
+        {"\\", 1},              // a backslash is neither an escape nor an error
+        {"\\%", 1},
+        {"café", 1},           // stored sources are the matching form (lower case)
         {"'", 1},              // a quote is just a character
         {"' OR 1=1 --", 0},
         {"%' OR '1'='1", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(cache.get_cached_entries(c.search).size(), c.expected) << c.search;
+    for (const Case& c : cases) {
+        EXPECT_EQ(cache.get_cached_entries(c.search).size(), c.expected) << c.search;
+        EXPECT_EQ(cache.count_cached_entries(c.search), c.expected) << c.search;
+    }
+}
+
+TEST_F(CacheTest, ALimitedSearchGivesTheNewestRowsAndTheCountGivesAll) {
+    TranslationCache cache(db(), "en", "ko");
+    for (int i = 0; i < 5; ++i) cache.save_cache_batch({{"item " + std::to_string(i), "항목"}});
+    sql("UPDATE translations SET updated_at = '2000-01-01 00:00:0' || substr(source, 6)");
+    cache.update_languages("en", "ja");
+    cache.save_cache_batch({{"item 9", "項目"}});
+    cache.update_languages("en", "ko");
+    EXPECT_EQ(cache.get_cached_entries("item", 2), (std::vector<CachePair>{{"item 4", "항목"}, {"item 3", "항목"}}));
+    EXPECT_EQ(cache.count_cached_entries("item"), 5u);
+    EXPECT_EQ(cache.count_cached_entries(), 5u);
 }
 
 TEST_F(CacheTest, ClearUpdateAndDelete) {
@@ -193,7 +214,10 @@ TEST_F(CacheTest, FileThatIsNotADatabaseIsLeftAloneAndMemoryServes) {
     EXPECT_FALSE(cache.db_error().empty());
     cache.save_cache_batch({{"Hello", "안녕"}, {"Help", "도움"}});
     EXPECT_EQ(cache.get_cache("hello"), "안녕");
-    EXPECT_EQ(cache.get_cached_entries("hel%").size(), 2u);
+    EXPECT_EQ(cache.get_cached_entries("hel").size(), 2u);
+    EXPECT_EQ(cache.get_cached_entries("h_l%").size(), 2u);  // the same wildcards as the file
+    EXPECT_EQ(cache.count_cached_entries("hel"), 2u);
+    EXPECT_EQ(cache.get_cached_entries("hel", 1).size(), 1u);
     cache.update_cache_entry("Hello", "안녕하세요");
     cache.delete_cache_entry("Help");
     EXPECT_EQ(cache.get_cached_entries(), (std::vector<CachePair>{{"hello", "안녕하세요"}}));

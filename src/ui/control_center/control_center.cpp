@@ -16,6 +16,7 @@
 #include "locale/locale_utils.h"
 #include "log/log_utils.h"
 #include "ui/control_center/about_tab.h"
+#include "ui/control_center/cache_db_tab.h"
 #include "ui/control_center/combo_fill.h"
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/dashboard_tab.h"
@@ -90,6 +91,7 @@ void ControlCenter::build() {
     build_ocr_tab();
     build_zone_tab();
     build_glossary_tab();
+    build_tab_db_cache();
     // Pages without content show their title until their tab fills them.
     for (std::string_view key : TAB_KEYS) {
         QWidget* page = tabview_->tab(std::string(key));
@@ -158,6 +160,23 @@ void ControlCenter::build_zone_tab() {
 void ControlCenter::set_zone_tab_actions(ZoneTabActions* actions) { zone_tab_->set_actions(actions); }
 
 void ControlCenter::update_zone_ui_status() { zone_tab_->update_zone_ui_status(); }
+void ControlCenter::build_tab_db_cache() {
+    cache_tab_ = new CacheDbTab(dialogs_, [this] { return ui_lang(); });
+    tabview_->tab("cache_db")->layout()->addWidget(cache_tab_);
+    placeholders_.add(cache_tab_->search_entry(), "placeholder_cache_search");
+    TabHooks hooks;
+    hooks.relabel = [this](const std::string& lang) { cache_tab_->_update_cache_db_ui(lang); };
+    hooks.language_pair_applied = [this] { cache_tab_->search_db_cache(); };
+    add_tab_hooks(std::move(hooks));
+}
+
+void ControlCenter::set_cache_db_store(CacheDbStore* store) { cache_tab_->set_store(store); }
+
+void ControlCenter::language_pair_applied() {
+    for_each_hook([](TabHooks& h) {
+        if (h.language_pair_applied) h.language_pair_applied();
+    });
+}
 
 void ControlCenter::add_tab_hooks(TabHooks hooks) { hooks_.push_back(std::move(hooks)); }
 
@@ -289,6 +308,7 @@ void ControlCenter::on_language_changed(bool source, const QString& display_name
         if (h.language_shown) h.language_shown(source, display_name);
     });
     actions_.language_pair_changed(config_.get_string("source_lang", "en"), config_.get_string("target_lang", "ko"));
+    language_pair_applied();
 }
 
 void ControlCenter::on_loop_interval_changed() {

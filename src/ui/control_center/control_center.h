@@ -26,6 +26,8 @@ class QLabel;
 namespace qvo {
 
 class AboutTab;
+class CacheDbStore;
+class CacheDbTab;
 class ControlCenterActions;
 class DashboardTab;
 class GlossaryTab;
@@ -51,6 +53,8 @@ struct TabHooks {
     std::function<void(bool source, const QString& display_name)> language_shown;
     // The dashboard's model choice shows a new display name.
     std::function<void(const QString& display_name)> model_shown;
+    // The application has taken over a new language pair (a language list or a profile).
+    std::function<void()> language_pair_applied;
 };
 
 class ControlCenter : public QWidget {
@@ -73,6 +77,8 @@ public:
     void set_zone_tab_actions(ZoneTabActions* actions);
     // The zone tab shows `zone_mode` again; the overlay calls it after its keys changed the mode.
     void update_zone_ui_status();
+    // The cache tab shows and edits `store` (null: an empty tab).
+    void set_cache_db_store(CacheDbStore* store);
 
     CatalogueDialogs& dialogs() { return dialogs_; }
     // Every write of the configuration file goes through it, so writes never overtake each other.
@@ -85,6 +91,7 @@ public:
     OcrTab* ocr_tab() const { return ocr_tab_; }
     ZoneTab* zone_tab() const { return zone_tab_; }
     GlossaryTab* glossary_tab() const { return glossary_tab_; }
+    CacheDbTab* cache_tab() const { return cache_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
@@ -126,6 +133,8 @@ private:
     void build_ocr_tab();
     void build_zone_tab();
     void build_glossary_tab();
+    void build_tab_db_cache();
+    void language_pair_applied();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -150,6 +159,7 @@ private:
     OcrTab* ocr_tab_ = nullptr;
     ZoneTab* zone_tab_ = nullptr;
     GlossaryTab* glossary_tab_ = nullptr;
+    CacheDbTab* cache_tab_ = nullptr;
 };
 
 }  // namespace qvo

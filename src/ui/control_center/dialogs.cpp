@@ -89,4 +89,12 @@ void CatalogueDialogs::show_warning_text(const std::string& title, const std::st
     presenter_->warning(title, text);
 }
 
+void CatalogueDialogs::show_fixed_info(const std::string& title, const std::string& text) {
+    presenter_->info(title, text);
+}
+
+void CatalogueDialogs::show_fixed_error(const std::string& title, const std::string& text) {
+    presenter_->error(title, text);
+}
+
 }  // namespace qvo

@@ -44,6 +44,9 @@ public:
     void show_error_text(const std::string& text, std::string_view title_key = "title_error");
     // A warning whose title and text are fixed rather than catalogue entries.
     void show_warning_text(const std::string& title, const std::string& text);
+    // The same for an information and an error box.
+    void show_fixed_info(const std::string& title, const std::string& text);
+    void show_fixed_error(const std::string& title, const std::string& text);
 
 private:
     std::pair<std::string, std::string> texts(std::string_view kind, std::string_view key, const NamedValues& values,

@@ -76,6 +76,7 @@ void ControlCenter::load_profile(const std::string& name) {
         load_profile_into(config_, name);
         sync_cfg_to_ui();
         actions_.profile_loaded();
+        language_pair_applied();
         app_log().info("[Profile] Loaded profile: {}", name);
     } catch (const std::exception& e) {
         log_exception(app_log(), "[Profile] Failed to load profile");

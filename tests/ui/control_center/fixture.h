@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ struct FakeActions final : ControlCenterActions {
     std::vector<std::string> calls;
     bool fail_profile_loaded = false;
     std::vector<Json> glossaries;  // every glossary handed over, in order
+    // Stands in for the application taking the new pair over (its translator).
+    std::function<void(const std::string&, const std::string&)> pair_listener;
 
     void toggle_run() override { calls.push_back("toggle_run"); }
     void set_auto_mode(bool on) override { calls.push_back(on ? "auto_on" : "auto_off"); }
@@ -43,6 +46,7 @@ struct FakeActions final : ControlCenterActions {
     void apply_model_settings() override { calls.push_back("apply_model"); }
     void language_pair_changed(const std::string& s, const std::string& t) override {
         calls.push_back("pair:" + s + ">" + t);
+        if (pair_listener) pair_listener(s, t);
     }
     void glossary_changed(const Json& glossary) override {
         calls.push_back("glossary");
