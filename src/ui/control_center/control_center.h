@@ -30,6 +30,7 @@ class ControlCenterActions;
 class DashboardTab;
 class HeaderBar;
 class LeftTabview;
+class ModelTab;
 class OcrTab;
 class OcrTabActions;
 class StepSlider;
@@ -76,6 +77,7 @@ public:
     DashboardTab* dashboard() const { return dashboard_; }
     AboutTab* about() const { return about_; }
     OcrTab* ocr_tab() const { return ocr_tab_; }
+    ModelTab* model_tab() const { return model_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
@@ -115,6 +117,7 @@ private:
     void build();
     void connect_dashboard();
     void build_ocr_tab();
+    void build_model_tab();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -137,6 +140,7 @@ private:
     DashboardTab* dashboard_ = nullptr;
     AboutTab* about_ = nullptr;
     OcrTab* ocr_tab_ = nullptr;
+    ModelTab* model_tab_ = nullptr;
 };
 
 }  // namespace qvo
