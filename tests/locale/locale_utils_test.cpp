@@ -16,7 +16,7 @@ const std::set<std::string> kMissingInZhTw{
 
 TEST(Catalogue, KoreanAndEnglishHoldEveryKeyAndTheOthersLackOnlyTheirGaps) {
     const auto korean = catalogue_keys("ko");
-    ASSERT_EQ(korean.size(), 273u);
+    ASSERT_EQ(korean.size(), 276u);
     EXPECT_EQ(catalogue_keys("en"), korean) << "same keys in the same order";
     EXPECT_EQ(korean.front(), "title");
     EXPECT_EQ(korean.back(), "btn_bug_report");
