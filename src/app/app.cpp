@@ -285,8 +285,6 @@ void App::profile_loaded() {
 }
 
 void App::apply_model_settings() {
-    config_.set("model_path", control_center_->dashboard_model_path());
-    control_center_->config_saver().request();
     apply_translator_settings();
     set_status_llm("Testing Connection...");
     start_warmup();

@@ -25,6 +25,9 @@ public:
     virtual std::string complete(const CompletionRequest& request) = 0;
 };
 
+// Whole percents of a model load as they grow, called on the loading thread.
+using LoadProgress = std::function<void(int percent)>;
+
 // What a loader needs to create a model instance.
 struct ModelLoadParams {
     std::string path;
@@ -32,6 +35,7 @@ struct ModelLoadParams {
     int n_gpu_layers = -1;
     bool flash_attn = true;
     int n_threads = 0;  // 0: one per core
+    LoadProgress on_progress;  // may be empty
 };
 
 using ModelLoader = std::function<std::shared_ptr<CompletionModel>(const ModelLoadParams&)>;

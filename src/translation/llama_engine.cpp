@@ -34,6 +34,27 @@ void init_backend() {
     });
 }
 
+// The library reports the load as a fraction once per tensor; a multi-gigabyte model has
+// hundreds of them. Only whole-percent steps go on, so a listener posting to the GUI thread
+// sees at most 101 reports however the file is cut.
+struct ProgressRelay {
+    const LoadProgress& report;
+    int last = -1;
+};
+
+bool relay_progress(float progress, void* data) {
+    auto* relay = static_cast<ProgressRelay*>(data);
+    const int percent = std::clamp(static_cast<int>(progress * 100.0f), 0, 100);
+    if (percent <= relay->last) return true;
+    relay->last = percent;
+    try {
+        relay->report(percent);
+    } catch (...) {
+        // A failing listener must not unwind through the library or stop the load.
+    }
+    return true;
+}
+
 std::runtime_error load_error(const std::string& what) {
     return std::runtime_error(library_errors.empty() ? what : what + ": " + library_errors);
 }
@@ -78,6 +99,11 @@ std::shared_ptr<LlamaEngine> LlamaEngine::load(const ModelLoadParams& params) {
     library_errors.clear();
     llama_model_params mp = llama_model_default_params();
     mp.n_gpu_layers = params.n_gpu_layers;
+    ProgressRelay relay{params.on_progress};
+    if (params.on_progress) {
+        mp.progress_callback = relay_progress;
+        mp.progress_callback_user_data = &relay;
+    }
     llama_model* model = llama_model_load_from_file(params.path.c_str(), mp);
     if (!model) throw load_error("failed to load model from " + params.path);
 

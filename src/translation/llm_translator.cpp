@@ -376,12 +376,12 @@ Extractions LlmTranslator::extract(const std::string& response, const std::vecto
 
 // ---------------------------------------------------------------- local model
 
-bool LlmTranslator::init_local_gguf() {
-    loaded_model();
+bool LlmTranslator::init_local_gguf(const LoadProgress& progress) {
+    loaded_model(progress);
     return true;
 }
 
-std::shared_ptr<CompletionModel> LlmTranslator::loaded_model() {
+std::shared_ptr<CompletionModel> LlmTranslator::loaded_model(const LoadProgress& progress) {
     if (auto model = llm()) return model;
     std::lock_guard one_load(load_mutex_);
     for (;;) {
@@ -397,7 +397,7 @@ std::shared_ptr<CompletionModel> LlmTranslator::loaded_model() {
         std::shared_ptr<CompletionModel> model;
         std::exception_ptr failure;
         try {
-            model = load_local_gguf(loader, {s.model_path, s.n_ctx, s.n_gpu_layers, true, s.n_threads});
+            model = load_local_gguf(loader, {s.model_path, s.n_ctx, s.n_gpu_layers, true, s.n_threads, progress});
         } catch (...) {
             log_exception(translator_log(), "Failed to load local GGUF translator");
             failure = std::current_exception();

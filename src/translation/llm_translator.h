@@ -101,8 +101,9 @@ public:
 
     // --- local model ---
     // Loads the model unless loaded; throws on failure (after logging it). At most one load
-    // runs at a time; a second caller waits and finds the first one's instance.
-    bool init_local_gguf();
+    // runs at a time; a second caller waits and finds the first one's instance. `progress`
+    // hears this call's own load, if it makes one.
+    bool init_local_gguf(const LoadProgress& progress = {});
     // The current instance (shared: a completion running on it finishes even if it is dropped).
     std::shared_ptr<CompletionModel> llm() const;
     // Drops the instance (new settings take effect at the next load), or installs one. A load
@@ -139,7 +140,7 @@ private:
                         const std::string& target_lang);
     std::string exchange(const std::string& prompt, int max_tokens);
     // The current instance, loading it first when there is none.
-    std::shared_ptr<CompletionModel> loaded_model();
+    std::shared_ptr<CompletionModel> loaded_model(const LoadProgress& progress = {});
     double confidence_of(std::int64_t id) const;
     Json failure_config() const;
 

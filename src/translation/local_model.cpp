@@ -40,11 +40,15 @@ std::shared_ptr<CompletionModel> load_local_gguf(const ModelLoader& loader, Mode
     return model;
 }
 
+std::string loading_status(int percent) {
+    return std::string(STATUS_LOADING_MODEL) + " " + std::to_string(percent) + "%";
+}
+
 void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status) {
     set_status(std::string(STATUS_LOADING_MODEL));
     std::string status(STATUS_CONNECTED);
     try {
-        translator.init_local_gguf();
+        translator.init_local_gguf([&set_status](int percent) { set_status(loading_status(percent)); });
     } catch (const std::exception& e) {
         app_log().warn("[App] Local model check failed: {}", e.what());
         status = STATUS_LOAD_FAILED;

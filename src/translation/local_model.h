@@ -36,9 +36,12 @@ void setup_cuda_dlls();
 // missing or no instance can be created.
 std::shared_ptr<CompletionModel> load_local_gguf(const ModelLoader& loader, ModelLoadParams params);
 
+// "Loading Local Model... 42%": the loading status while the file is being read.
+std::string loading_status(int percent);
+
 // Loads the model and reports the status through `set_status` ("Loading Local Model...",
-// then "Connected (Local)" or "Load Failed"). Never throws; meant for a background thread,
-// with `set_status` posting to the GUI thread.
+// its percentages as the file is read, then "Connected (Local)" or "Load Failed"). Never
+// throws; meant for a background thread, with `set_status` posting to the GUI thread.
 void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status);
 
 }  // namespace qvo

@@ -24,6 +24,7 @@
 #include "ui/control_center/header_bar.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/model_choice.h"
+#include "ui/control_center/model_tab.h"
 #include "ui/control_center/ocr_sliders.h"
 #include "ui/control_center/ocr_tab.h"
 #include "ui/control_center/step_slider.h"
@@ -92,6 +93,7 @@ void ControlCenter::build() {
     build_zone_tab();
     build_glossary_tab();
     build_tab_db_cache();
+    build_model_tab();
     // Pages without content show their title until their tab fills them.
     for (std::string_view key : TAB_KEYS) {
         QWidget* page = tabview_->tab(std::string(key));
@@ -118,7 +120,7 @@ void ControlCenter::connect_dashboard() {
     connect(d->source_list, &QComboBox::textActivated, this, &ControlCenter::on_source_lang_changed);
     connect(d->target_list, &QComboBox::textActivated, this, &ControlCenter::on_target_lang_changed);
     connect(d->model_list, &QComboBox::textActivated, this, &ControlCenter::on_gguf_model_change_dash);
-    connect(d->apply_model_button, &QPushButton::clicked, this, [this] { actions_.apply_model_settings(); });
+    connect(d->apply_model_button, &QPushButton::clicked, this, [this] { model_tab_->apply_model_settings(); });
     connect(about_->bug_report_button(), &QPushButton::clicked, this, [this] { actions_.write_support_package(); });
 }
 
@@ -146,6 +148,25 @@ void ControlCenter::build_glossary_tab() {
     add_tab_hooks(std::move(hooks));
 }
 
+void ControlCenter::build_model_tab() {
+    ModelTabLinks links;
+    links.save = [this] { persist_config(); };
+    links.apply_engine = [this] { actions_.apply_model_settings(); };
+    links.language_chosen = [this](bool source, const QString& name) { on_language_changed(source, name); };
+    links.model_chosen = [this](const QString& name) {
+        fill_model_list(ui_lang(), display_name_to_path(name.toStdString()));
+    };
+    model_tab_ = new ModelTab(config_, program_folder_, dialogs_, std::move(links));
+    tabview_->tab("translation_model")->layout()->addWidget(model_tab_);
+    TabHooks hooks;
+    hooks.relabel = [this](const std::string& lang) { model_tab_->_update_model_settings_ui(lang); };
+    hooks.sync_from_config = [this] { model_tab_->show_config(); };
+    hooks.read_into_config = [this] { model_tab_->read_into_config(); };
+    hooks.language_shown = [this](bool source, const QString& name) { model_tab_->show_language(source, name); };
+    hooks.model_shown = [this](const QString& name) { model_tab_->show_model(name); };
+    add_tab_hooks(std::move(hooks));
+}
+
 void ControlCenter::set_ocr_tab_actions(OcrTabActions* actions) { ocr_tab_->set_actions(actions); }
 
 void ControlCenter::build_zone_tab() {
@@ -160,6 +181,7 @@ void ControlCenter::build_zone_tab() {
 void ControlCenter::set_zone_tab_actions(ZoneTabActions* actions) { zone_tab_->set_actions(actions); }
 
 void ControlCenter::update_zone_ui_status() { zone_tab_->update_zone_ui_status(); }
+
 void ControlCenter::build_tab_db_cache() {
     cache_tab_ = new CacheDbTab(dialogs_, [this] { return ui_lang(); });
     tabview_->tab("cache_db")->layout()->addWidget(cache_tab_);
@@ -275,11 +297,7 @@ void ControlCenter::fill_language_lists(const std::string& lang) {
 }
 
 void ControlCenter::fill_model_list(const std::string& lang, const std::string& model_path) {
-    QStringList names = to_qt(get_available_gguf_models(program_folder_, lang));
-    const QString shown = q(path_to_display_name(model_path, lang));
-    if (!shown.isEmpty() && !names.contains(shown)) names << shown;
-    fill_combo(dashboard_->model_list, names, shown);
-    update_model_info_label_dash(shown);
+    update_model_info_label_dash(fill_model_choice(dashboard_->model_list, program_folder_, lang, model_path));
 }
 
 void ControlCenter::show_interval(double seconds) {
@@ -342,8 +360,7 @@ void ControlCenter::on_gguf_model_change_dash(const QString& display_name) {
 }
 
 void ControlCenter::update_model_info_label_dash(const QString& value) {
-    const std::string key = model_description_key(value.toStdString());
-    dashboard_->model_info->setText(key.empty() ? QString() : q(qvo::tr(key, ui_lang())));
+    dashboard_->model_info->setText(model_description(value, ui_lang()));
 }
 
 std::string ControlCenter::target_window_text() const {

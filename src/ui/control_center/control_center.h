@@ -33,6 +33,7 @@ class DashboardTab;
 class GlossaryTab;
 class HeaderBar;
 class LeftTabview;
+class ModelTab;
 class OcrTab;
 class OcrTabActions;
 class StepSlider;
@@ -92,6 +93,7 @@ public:
     ZoneTab* zone_tab() const { return zone_tab_; }
     GlossaryTab* glossary_tab() const { return glossary_tab_; }
     CacheDbTab* cache_tab() const { return cache_tab_; }
+    ModelTab* model_tab() const { return model_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
@@ -135,6 +137,7 @@ private:
     void build_glossary_tab();
     void build_tab_db_cache();
     void language_pair_applied();
+    void build_model_tab();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -160,6 +163,7 @@ private:
     ZoneTab* zone_tab_ = nullptr;
     GlossaryTab* glossary_tab_ = nullptr;
     CacheDbTab* cache_tab_ = nullptr;
+    ModelTab* model_tab_ = nullptr;
 };
 
 }  // namespace qvo

@@ -25,7 +25,9 @@ public:
     // the engines, drop the loaded model, register the hotkeys again and start the
     // warm-up. May throw; the window reports the failure.
     virtual void profile_loaded() = 0;
-    // The dashboard's apply button.
+    // The model settings were checked, stored and saved (Apply on the model tab or the
+    // dashboard): hand them to the engine, drop the loaded model and start the warm-up.
+    // May throw; the window reports the failure.
     virtual void apply_model_settings() = 0;
     // Source or target language changed; both codes are current.
     virtual void language_pair_changed(const std::string& source, const std::string& target) = 0;

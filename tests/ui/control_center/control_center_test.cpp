@@ -139,6 +139,7 @@ TEST_F(ControlCenterTest, StatusLinesShowTheStateAndColourTheModelLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"Connected (Local)", "#00FF00"},
         {"Loading Local Model...", "#FFA500"},
+        {"Loading Local Model... 42%", "#FFA500"},
         {"Testing Connection...", "#FF0000"},
         {"Load Failed", "#FF0000"},
     };
@@ -153,6 +154,7 @@ TEST_F(ControlCenterTest, StatusLinesShowTheStateAndColourTheModelLine) {
 TEST_F(ControlCenterTest, ButtonsReachTheirActions) {
     ControlCenter& w = window();
     DashboardTab* d = w.dashboard();
+    fake_model("gemma-4-E2B-it-QAT-Q4_0.gguf");  // the configured model must exist to be applied
     w.header()->toggle_button()->click();
     d->auto_switch->click();
     d->apply_model_button->click();

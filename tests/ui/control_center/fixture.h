@@ -100,6 +100,14 @@ protected:
 
     void answer_questions(bool yes) { presenter_->answer = yes; }
 
+    // A file in the program's models folder that passes for a GGUF model (its magic).
+    std::filesystem::path fake_model(const std::string& file_name) {
+        std::filesystem::create_directories(program / "models");
+        const std::filesystem::path path = program / "models" / file_name;
+        write_file(path, std::string("GGUF\x03\0\0\0", 8));
+        return path;
+    }
+
     Json file_config() {
         if (window_) window_->config_saver().flush();
         return Json::parse(read_file(config_path()));
