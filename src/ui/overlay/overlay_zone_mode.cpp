@@ -28,11 +28,24 @@ QImage dimmed(const cv::Mat& beneath) {
     return image;
 }
 
+// Keypad digits arrive as the digit keys with the keypad modifier; with Num Lock off the same
+// keys arrive as End, Down, Page Down and Left, which still mean 1 to 4 to a player.
+int zone_key(const QKeyEvent& event) {
+    if (!(event.modifiers() & Qt::KeypadModifier)) return event.key();
+    switch (event.key()) {
+    case Qt::Key_End: return Qt::Key_1;
+    case Qt::Key_Down: return Qt::Key_2;
+    case Qt::Key_PageDown: return Qt::Key_3;
+    case Qt::Key_Left: return Qt::Key_4;
+    default: return event.key();
+    }
+}
+
 }  // namespace
 
 void OverlayWindow::keyPressEvent(QKeyEvent* event) {
     try {
-        switch (event->key()) {  // keypad digits arrive as the same keys with a modifier
+        switch (zone_key(*event)) {
         case Qt::Key_1: change_zone_draw_mode("inclusion"); break;
         case Qt::Key_2: change_zone_draw_mode("exclusion"); break;
         case Qt::Key_3: change_zone_draw_mode("eraser"); break;

@@ -184,6 +184,10 @@ TEST_F(OverlayGestureTest, ZoneDragsEraserAndKeysChangeTheStoredZones) {
 
     press_key(Qt::Key_1);
     EXPECT_EQ(config.get_string("zone_mode", ""), "inclusion");
+    press_key(Qt::Key_PageDown, Qt::KeypadModifier);  // keypad 3 with Num Lock off
+    EXPECT_EQ(config.get_string("zone_mode", ""), "eraser");
+    press_key(Qt::Key_PageDown);  // the real Page Down key is no zone key
+    EXPECT_EQ(config.get_string("zone_mode", ""), "eraser");
     press_key(Qt::Key_2);
     EXPECT_EQ(config.get_string("zone_mode", ""), "exclusion");
     press_key(Qt::Key_4);
