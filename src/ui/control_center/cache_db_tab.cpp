@@ -29,14 +29,6 @@ constexpr int kTranslationWidth = 220;
 constexpr int kRowButtonWidth = 50;
 constexpr const char* kCountColor = "#00BFFF";
 
-QLabel* hint_label(const char* color, bool italic = false) {
-    auto* label = new QLabel;
-    label->setWordWrap(true);
-    set_font(label, 11, false, italic);
-    set_text_color(label, color);
-    return label;
-}
-
 QPushButton* sized_button(int width, ButtonRole role) {
     auto* button = new QPushButton;
     button->setFixedWidth(width);
@@ -53,8 +45,8 @@ CacheDbTab::CacheDbTab(CatalogueDialogs& dialogs, std::function<std::string()> u
     layout->setSpacing(8);
     title_ = new QLabel;
     set_font(title_, 15, true);
-    description_ = hint_label(colors::hint);
-    memory_only_ = hint_label(colors::highlight);
+    description_ = wrapped_label(11, colors::hint);
+    memory_only_ = wrapped_label(11, colors::highlight);
     memory_only_->hide();
     list_ = new QScrollArea;
     list_->setWidgetResizable(true);
@@ -166,7 +158,7 @@ void CacheDbTab::add_row(QVBoxLayout* layout, const std::string& source, const s
 
 QLabel* CacheDbTab::add_note(QVBoxLayout* layout, const char* key) {
     const bool more = std::string_view(key) == "lbl_cache_more_tip";
-    QLabel* note = more ? hint_label(colors::highlight, true) : new QLabel;
+    QLabel* note = more ? wrapped_label(11, colors::highlight, false, true) : new QLabel;
     note->setText(text_of(key, ui_lang_()));
     layout->addWidget(note);
     return note;

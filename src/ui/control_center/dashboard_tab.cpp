@@ -35,13 +35,6 @@ QComboBox* fixed_combo(int width) {
     return combo;
 }
 
-QPushButton* role_button(ButtonRole role, int min_width) {
-    auto* button = new QPushButton;
-    button->setMinimumWidth(min_width);
-    set_button_role(button, role);
-    return button;
-}
-
 QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
     auto* layout = new QHBoxLayout;
     layout->setSpacing(8);

@@ -49,12 +49,6 @@ QLineEdit* add_entry_row(QGridLayout* grid, int row, QLabel* label, QPushButton*
     return entry;
 }
 
-QPushButton* role_button(ButtonRole role) {
-    auto* button = new QPushButton;
-    set_button_role(button, role);
-    return button;
-}
-
 }  // namespace
 
 GlossaryTab::GlossaryTab(Config& config, CatalogueDialogs& dialogs, std::function<void()> save,

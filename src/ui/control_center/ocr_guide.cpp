@@ -16,15 +16,6 @@ constexpr const char* kTitleColor = "#00BFFF";
 constexpr const char* kPairTitleColor = "#E0E0E0";
 constexpr int kDescriptionInset = 10;
 
-QLabel* guide_label(int point_size, bool bold, const char* color) {
-    auto* label = new QLabel;
-    set_font(label, point_size, bold);
-    set_text_color(label, color);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
 }  // namespace
 
 OcrGuide::OcrGuide(QWidget* parent) : QScrollArea(parent) {
@@ -41,11 +32,11 @@ OcrGuide::OcrGuide(QWidget* parent) : QScrollArea(parent) {
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
-    title_ = guide_label(14, true, kTitleColor);
+    title_ = wrapped_label(14, kTitleColor, true);
     layout->addWidget(title_);
     for (std::size_t i = 0; i < titles_.size(); ++i) {
-        titles_[i] = guide_label(12, true, kPairTitleColor);
-        descriptions_[i] = guide_label(11, false, colors::hint);
+        titles_[i] = wrapped_label(12, kPairTitleColor, true);
+        descriptions_[i] = wrapped_label(11, colors::hint);
         layout->addSpacing(6);
         layout->addWidget(titles_[i]);
         layout->addWidget(descriptions_[i]);

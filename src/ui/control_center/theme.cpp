@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
 
 namespace qvo {
@@ -85,6 +87,22 @@ void set_font(QWidget* widget, int point_size, bool bold, bool italic) {
     font.setBold(bold);
     font.setItalic(italic);
     widget->setFont(font);
+}
+
+QLabel* wrapped_label(int point_size, const char* color, bool bold, bool italic) {
+    auto* label = new QLabel;
+    set_font(label, point_size, bold, italic);
+    set_text_color(label, color);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton* role_button(ButtonRole role, int min_width) {
+    auto* button = new QPushButton;
+    if (min_width > 0) button->setMinimumWidth(min_width);
+    set_button_role(button, role);
+    return button;
 }
 
 }  // namespace qvo

@@ -7,6 +7,8 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
+class QPushButton;
 class QApplication;
 class QWidget;
 
@@ -42,5 +44,12 @@ const char* status_llm_color(std::string_view status_llm);
 
 // Font of the given point size and weight, from the widget's family.
 void set_font(QWidget* widget, int point_size, bool bold = false, bool italic = false);
+
+// A word-wrapped label in one font and colour with its text at the top left: the guides,
+// tips and notes of the tabs.
+QLabel* wrapped_label(int point_size, const char* color, bool bold = false, bool italic = false);
+
+// A button of `role`, at least `min_width` pixels wide.
+QPushButton* role_button(ButtonRole role, int min_width = 0);
 
 }  // namespace qvo

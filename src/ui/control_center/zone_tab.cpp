@@ -43,29 +43,20 @@ ZoneTabActions& no_actions() {
     return none;
 }
 
-QLabel* hint_label(int point_size, const char* color) {
-    auto* label = new QLabel;
-    set_font(label, point_size);
-    set_text_color(label, color);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setWordWrap(true);
-    return label;
-}
-
 }  // namespace
 
 ZoneTab::ZoneTab(Config& config, std::function<void()> save, QWidget* parent)
     : QWidget(parent), config_(config), save_(std::move(save)), actions_(&no_actions()) {
     title_ = new QLabel;
     set_font(title_, 15, true);
-    guide_ = hint_label(12, colors::hint);
+    guide_ = wrapped_label(12, colors::hint);
     setup_button_ = new QPushButton;
     set_font(setup_button_, 12, true);
     status_ = new QLabel;
     set_font(status_, 12, true);
     zone_only_ = new QCheckBox;
     zone_only_->setObjectName("switch");
-    tip_ = hint_label(11, kTipColor);
+    tip_ = wrapped_label(11, kTipColor);
 
     auto* setup_row = new QHBoxLayout;
     setup_row->setSpacing(15);
