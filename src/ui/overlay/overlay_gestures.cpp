@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "log/log_utils.h"
+#include "overlay/fonts/overlay_font.h"
 #include "overlay/model/interaction.h"
 #include "overlay/model/redraw_plan.h"
 #include "overlay/model/zone_display.h"
@@ -91,11 +92,13 @@ void OverlayWindow::on_mouse_move(QPointF point) {
 
 void OverlayWindow::show_tooltip(const std::string& text, QPointF point) {
     canvas_.remove_tag(TOOLTIP_TAG);
-    draw_tooltip(canvas_, tooltip_box(text, point.x(), point.y(), read_redraw_settings(config_).fit.font_family, metrics_));
+    tooltip_ = Tooltip{text, point};
+    draw_tooltip(canvas_, tooltip_box(text, point.x(), point.y(), resolve_overlay_font_family(config_), metrics_));
     repaint_canvas();
 }
 
 void OverlayWindow::hide_tooltip() {
+    tooltip_.reset();
     canvas_.remove_tag(TOOLTIP_TAG);
     repaint_canvas();
 }

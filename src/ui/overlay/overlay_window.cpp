@@ -66,7 +66,11 @@ void OverlayWindow::clear_active_items() {
 
 void OverlayWindow::clear_canvas(bool reset_hover) {
     paint_items_.clear();
-    if (reset_hover) hovered_block_ids_.reset();
+    canvas_.clear();
+    if (reset_hover) {
+        hovered_block_ids_.reset();
+        tooltip_.reset();
+    }
     repaint_later();
 }
 
@@ -98,6 +102,10 @@ void OverlayWindow::redraw_active_items() {
     visual_items_ = std::move(plan.visual_items);
     canvas_ = std::move(plan.canvas);
     draw_gesture();
+    if (tooltip_ && hovered_block_ids_) {
+        draw_tooltip(canvas_, tooltip_box(tooltip_->text, tooltip_->point.x(), tooltip_->point.y(),
+                                          settings.fit.font_family, metrics_));
+    }
     const ZoneMode mode = read_zone_mode(config_);
     if (mode != ZoneMode::normal) {
         draw_zone_display(canvas_, {read_zones(config_, INCLUDE_ZONES), read_zones(config_, EXCLUDE_ZONES), mode,

@@ -97,6 +97,13 @@ private:
         int temp_id = 0;  // the dashed rectangle on the canvas, 0: none
     };
 
+    // The tooltip shown, so that a redraw while the pointer rests (a cycle, the window
+    // tracker) does not take it away.
+    struct Tooltip {
+        std::string text;
+        QPointF point;
+    };
+
     void on_window_mapped();
     void run_periodic_cleanup();
     void apply_pointer_style();
@@ -133,6 +140,7 @@ private:
     std::function<bool(const std::string&)> interactive_key_pressed_;
     OverlayHost* host_ = nullptr;
     std::optional<Gesture> gesture_;
+    std::optional<Tooltip> tooltip_;
     bool veiled_ = false;
     QImage veil_backdrop_;  // what lay beneath, dimmed; only without a compositing manager
     platform::NativeWindowId focus_before_veil_ = 0;

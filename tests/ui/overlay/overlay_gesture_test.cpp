@@ -112,6 +112,10 @@ TEST_F(OverlayGestureTest, HoverRestylesTheBorderAndTheTooltipFollowsThePointer)
 
     window.on_mouse_move(centre(0) + QPointF(30, 0));  // same box: the tooltip follows
     EXPECT_EQ(first_with_tag(TOOLTIP_TAG)->x1, first_left + 30);
+    window.redraw_active_items();  // a cycle or the window tracker redraws while the pointer rests
+    ASSERT_NE(first_with_tag(TOOLTIP_TAG), nullptr);
+    EXPECT_EQ(first_with_tag(TOOLTIP_TAG)->x1, first_left + 30);
+    EXPECT_EQ(first_with_tag("border_0")->outline, "#00BFFF");
     window.on_mouse_move(centre(1));  // another box: the old border goes back to normal
     EXPECT_EQ(first_with_tag("border_0")->outline, "#5D3FD3");
     EXPECT_EQ(first_with_tag("border_0")->width, 2.0);
