@@ -80,7 +80,7 @@ QApplication& ensure_app() {
 
 struct SameFile final : qvo::FileChooser {
     QString file;
-    QString open_file(const QString&, const QStringList&) override { return file; }
+    QString open_file(const QString&, const QStringList&, const QString&) override { return file; }
     QString save_file(const QString&, const QString&, const QStringList&) override { return {}; }
 };
 

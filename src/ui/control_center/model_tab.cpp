@@ -19,7 +19,7 @@
 #include "log/log_utils.h"
 #include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/combo_fill.h"
-#include "ui/control_center/file_picker.h"
+#include "ui/control_center/file_chooser.h"
 #include "ui/control_center/model_choice.h"
 #include "ui/control_center/text_fit.h"
 #include "ui/control_center/theme.h"
@@ -33,6 +33,8 @@ constexpr int kModelChoiceWidth = 350;
 constexpr int kBrowseWidth = 100;
 constexpr int kInfoWrap = 550;
 constexpr int kApplyFit = 200;
+
+const QStringList kModelFilters{QStringLiteral("GGUF Model Files (*.gguf)"), QStringLiteral("All Files (*)")};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -95,7 +97,7 @@ ModelTab::ModelTab(Config& config, std::filesystem::path program_folder, Catalog
       program_folder_(std::move(program_folder)),
       dialogs_(dialogs),
       links_(std::move(links)),
-      picker_(make_file_dialog_picker(this)) {
+      chooser_(make_file_dialog_chooser(this)) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -206,7 +208,7 @@ void ModelTab::connect_widgets() {
     connect(apply_, &QPushButton::clicked, this, [this] { apply_model_settings(); });
 }
 
-void ModelTab::set_file_picker(std::unique_ptr<FilePicker> picker) { picker_ = std::move(picker); }
+void ModelTab::set_file_chooser(std::unique_ptr<FileChooser> chooser) { chooser_ = std::move(chooser); }
 
 std::string ModelTab::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 
@@ -277,10 +279,10 @@ void ModelTab::update_model_info_label(const QString& value) { model_info_->setT
 
 void ModelTab::browse_gguf_model() {
     const std::string lang = ui_lang();
-    const auto picked = picker_->open_file(qvo::tr("title_model_browse", lang),
-                                           {{"GGUF Model Files", "*.gguf"}, {"All Files", "*"}}, program_folder_);
-    if (!picked) return;
-    const QString path = q(picked_model_path(*picked, program_folder_));
+    const QString picked = chooser_->open_file(q(qvo::tr("title_model_browse", lang)), kModelFilters,
+                                               q(program_folder_.string()));
+    if (picked.isEmpty()) return;
+    const QString path = q(picked_model_path(std::filesystem::path(picked.toStdString()), program_folder_));
     show_model(path);
     if (links_.model_chosen) links_.model_chosen(path);
 }

@@ -26,7 +26,7 @@ class QSlider;
 namespace qvo {
 
 class CatalogueDialogs;
-class FilePicker;
+class FileChooser;
 
 // What the tab needs of the window around it.
 struct ModelTabLinks {
@@ -50,7 +50,7 @@ public:
              QWidget* parent = nullptr);
     ~ModelTab() override;
 
-    void set_file_picker(std::unique_ptr<FilePicker> picker);
+    void set_file_chooser(std::unique_ptr<FileChooser> chooser);
 
     // Every field from the configuration.
     void show_config();
@@ -100,7 +100,7 @@ private:
     std::filesystem::path program_folder_;
     CatalogueDialogs& dialogs_;
     ModelTabLinks links_;
-    std::unique_ptr<FilePicker> picker_;
+    std::unique_ptr<FileChooser> chooser_;
 
     QLabel* source_label_ = nullptr;
     QLabel* target_label_ = nullptr;

@@ -31,7 +31,7 @@ struct FakeChooser final : FileChooser {
     std::shared_ptr<std::deque<QString>> answers = std::make_shared<std::deque<QString>>();
     std::shared_ptr<std::vector<Asked>> asked = std::make_shared<std::vector<Asked>>();
 
-    QString open_file(const QString& title, const QStringList& filters) override {
+    QString open_file(const QString& title, const QStringList& filters, const QString&) override {
         asked->push_back({"open", title, {}, filters});
         return next();
     }

@@ -2,7 +2,6 @@
 // Apply (from the tab or the dashboard) storing, saving and handing over to the engine, the
 // model files it refuses, the dashboard twin, and relabelling.
 
-#include <optional>
 #include <set>
 
 #include <QCheckBox>
@@ -14,7 +13,7 @@
 
 #include "locale/locale_utils.h"
 #include "ui/control_center/dashboard_tab.h"
-#include "ui/control_center/file_picker.h"
+#include "ui/control_center/file_chooser.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/model_choice.h"
 #include "ui/control_center/model_settings.h"
@@ -29,14 +28,15 @@ namespace fs = std::filesystem;
 QString text(std::string_view key, std::string_view lang) { return QString::fromStdString(tr(key, lang)); }
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-struct FakePicker final : FilePicker {
-    std::optional<fs::path> answer;
-    std::shared_ptr<std::vector<std::string>> titles = std::make_shared<std::vector<std::string>>();
-    std::optional<fs::path> open_file(const std::string& title, const std::vector<FileType>& types,
-                                      const fs::path&) override {
-        titles->push_back(title + " | " + types.at(0).pattern);
+// Answers with `answer` (empty: cancelled) and records each dialog as "title | filters | folder".
+struct FakeChooser final : FileChooser {
+    QString answer;
+    std::shared_ptr<std::vector<QString>> asked = std::make_shared<std::vector<QString>>();
+    QString open_file(const QString& title, const QStringList& filters, const QString& start_folder) override {
+        asked->push_back(title + " | " + filters.join(";;") + " | " + start_folder);
         return answer;
     }
+    QString save_file(const QString&, const QString&, const QStringList&) override { return {}; }
 };
 
 // A user's pick in a choice list: the text shown, then the signal only a user gesture sends.
@@ -189,20 +189,21 @@ TEST_F(ModelTabTest, DashboardAndTabShowTheSameChoices) {
     EXPECT_EQ(dash()->model_info->text(), text("desc_model_gemma_qat", "en"));
 
     // A picked file: relative inside the program folder, absolute outside it; shown on both.
-    auto picker = std::make_unique<FakePicker>();
-    FakePicker* p = picker.get();
-    t->set_file_picker(std::move(picker));
-    p->answer = fake_model("custom.gguf");
+    auto chooser = std::make_unique<FakeChooser>();
+    FakeChooser* p = chooser.get();
+    t->set_file_chooser(std::move(chooser));
+    p->answer = QString::fromStdString(fake_model("custom.gguf").string());
     t->browse_button()->click();
-    EXPECT_EQ(p->titles->back(), "Select GGUF Model File | *.gguf");
+    EXPECT_EQ(p->asked->back(), "Select GGUF Model File | GGUF Model Files (*.gguf);;All Files (*) | " +
+                                    QString::fromStdString(program.path().string()));
     EXPECT_EQ(t->model_list()->currentText(), "models\\custom.gguf");
     EXPECT_EQ(dash()->model_list->currentText(), "models\\custom.gguf");
     EXPECT_EQ(t->model_info()->text(), text("desc_model_custom", "en"));
     TempDir elsewhere;
-    p->answer = elsewhere / "far.gguf";
+    p->answer = QString::fromStdString((elsewhere / "far.gguf").string());
     t->browse_button()->click();
     EXPECT_EQ(t->model_list()->currentText(), QString::fromStdString((elsewhere / "far.gguf").string()));
-    p->answer.reset();  // cancelled
+    p->answer.clear();  // cancelled
     t->browse_button()->click();
     EXPECT_EQ(dash()->model_list->currentText(), QString::fromStdString((elsewhere / "far.gguf").string()));
     EXPECT_EQ(applied(), 0);

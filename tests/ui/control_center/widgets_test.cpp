@@ -3,12 +3,16 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QTimer>
 
 #include "locale/locale_utils.h"
 #include "ui/control_center/dashboard_tab.h"
+#include "ui/control_center/file_chooser.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/model_choice.h"
 #include "ui/control_center/text_fit.h"
@@ -190,6 +194,36 @@ TEST_F(ControlCenterTest, DashboardModelChoiceShowsItsDescription) {
     w.update_cfg_from_ui();
     EXPECT_EQ(config.get_string("model_path", ""), "models\\custom.gguf");
     EXPECT_EQ(config.get_string("engine_mode", ""), "local_gguf");
+}
+
+// The real dialog, driven once it is up: where it opened, which filter it preselected, and
+// what comes back when the user picks a file or cancels.
+TEST(FileDialogChooser, OpensInTheStartFolderWithTheFirstFilterChosen) {
+    app();
+    TempDir folder;
+    write_file(folder / "model.gguf", "");
+    const QString start = QString::fromStdString(folder.path().string());
+    const QStringList filters{"GGUF Model Files (*.gguf)", "All Files (*)"};
+    const auto chooser = make_file_dialog_chooser(nullptr);
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick);
+        QString opened_in, preselected;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (!dialog || !dialog->isVisible()) continue;
+                opened_in = dialog->directory().absolutePath();
+                preselected = dialog->selectedNameFilter();
+                if (!pick) return dialog->reject();
+                dialog->selectFile(QDir(start).absoluteFilePath("model.gguf"));
+                static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override
+            }
+        });
+        const QString chosen = chooser->open_file("Select", filters, start);
+        EXPECT_EQ(opened_in.toStdString(), QDir(start).absolutePath().toStdString());
+        EXPECT_EQ(preselected.toStdString(), filters.front().toStdString());
+        EXPECT_EQ(chosen.toStdString(), pick ? QDir(start).absoluteFilePath("model.gguf").toStdString() : "");
+    }
 }
 
 }  // namespace
