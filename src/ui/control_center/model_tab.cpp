@@ -44,14 +44,6 @@ QLabel* bold_label(int point_size = 13) {
     return label;
 }
 
-QLabel* tip_label() {
-    auto* tip = new QLabel;
-    set_font(tip, 10, false, true);
-    set_text_color(tip, colors::hint);
-    tip->setWordWrap(true);
-    return tip;
-}
-
 QSlider* step_slider(int steps) {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setRange(0, steps);
@@ -180,10 +172,10 @@ QWidget* ModelTab::build_engine_box() {
     model_info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     gpu_label_ = bold_label(11);
     gpu_slider_ = step_slider(GPU_LAYER_STEPS);
-    gpu_tip_ = tip_label();
+    gpu_tip_ = wrapped_label(10, colors::hint, false, true);
     n_ctx_label_ = bold_label(11);
     n_ctx_slider_ = step_slider(N_CTX_STEPS);
-    n_ctx_tip_ = tip_label();
+    n_ctx_tip_ = wrapped_label(10, colors::hint, false, true);
 
     layout->addWidget(path_label_);
     layout->addLayout(choice_row);
