@@ -101,6 +101,8 @@ void OverlayWindow::redraw_active_items() {
     RedrawPlan plan = build_redraw(input, settings, metrics_);
     visual_items_ = std::move(plan.visual_items);
     canvas_ = std::move(plan.canvas);
+    // The new canvas numbers its items afresh: the old rectangle's id may now name a box.
+    if (gesture_) gesture_->temp_id = 0;
     draw_gesture();
     if (tooltip_ && hovered_block_ids_) {
         draw_tooltip(canvas_, tooltip_box(tooltip_->text, tooltip_->point.x(), tooltip_->point.y(),

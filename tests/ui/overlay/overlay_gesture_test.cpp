@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay/model/interaction.h"
+#include "overlay/model/redraw_plan.h"
 #include "overlay_blocks.h"
 #include "support/qt_app.h"
 #include "ui/overlay/overlay_window.h"
@@ -138,8 +139,17 @@ TEST_F(OverlayGestureTest, RubberBandOverTwoBoxesRecordsOneMergeAndRetranslates)
     const CanvasItem* band = first_with_tag("gesture");
     ASSERT_NE(band, nullptr);
     EXPECT_EQ(band->outline, "#FFD700");
-    window.redraw_active_items();  // a cycle's redraw keeps the band on screen
+    // A cycle that draws a third box meanwhile keeps the band on screen, and the next motion
+    // replaces the band alone, never a piece of a box.
+    render_texts(model, window,
+                 {{"Open the gate", "Gate opened", {100, 100, 300, 130}},
+                  {"Talk to the guard", "The guard speaks", {100, 400, 400, 430}},
+                  {"Inventory", "Items", {600, 600, 700, 630}}});
     EXPECT_NE(first_with_tag("gesture"), nullptr);
+    window.on_drag_motion(centre(1) + QPointF(5, 5));
+    EXPECT_EQ(window.canvas().with_tag("gesture").size(), 1u);
+    for (const char* piece : {"bg_", "text_", "border_"})
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(first_with_tag(visual_item_tag(piece, i)), nullptr) << piece << i;
     window.on_button_release(centre(1));
     EXPECT_EQ(first_with_tag("gesture"), nullptr);
     ASSERT_EQ(host.merges.size(), 1u);
