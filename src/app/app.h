@@ -72,6 +72,8 @@ public:
     void apply_model_settings() override;
     void language_pair_changed(const std::string& source, const std::string& target) override;
     void glossary_changed(const Json& glossary) override { translator_->update_glossary(glossary); }
+    void hotkeys_changed() override { setup_global_hotkeys(); }
+    bool is_key_pressed(const std::string& key_name) override { return hook_ && hook_->is_key_pressed(key_name); }
     void write_support_package() override;
     void close_requested() override { on_close(); }
 

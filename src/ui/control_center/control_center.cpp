@@ -22,6 +22,7 @@
 #include "ui/control_center/dashboard_tab.h"
 #include "ui/control_center/glossary_tab.h"
 #include "ui/control_center/header_bar.h"
+#include "ui/control_center/hotkeys_tab.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/model_choice.h"
 #include "ui/control_center/model_tab.h"
@@ -91,6 +92,7 @@ void ControlCenter::build() {
     tabview_->tab("about")->layout()->addWidget(about_);
     build_ocr_tab();
     build_zone_tab();
+    build_tab_hotkeys();
     build_glossary_tab();
     build_tab_db_cache();
     build_model_tab();
@@ -131,6 +133,19 @@ void ControlCenter::build_ocr_tab() {
     TabHooks hooks;
     hooks.relabel = [this](const std::string& lang) { ocr_tab_->_update_ocr_preview_ui(lang); };
     hooks.sync_from_config = [this] { ocr_tab_->show_config(); };
+    add_tab_hooks(std::move(hooks));
+}
+
+void ControlCenter::build_tab_hotkeys() {
+    HotkeysTabLinks links;
+    links.save = [this] { persist_config(); };
+    links.applied = [this] { actions_.hotkeys_changed(); };
+    links.is_key_pressed = [this](const std::string& key) { return actions_.is_key_pressed(key); };
+    hotkeys_tab_ = new HotkeysTab(config_, dialogs_, std::move(links));
+    tabview_->tab("hotkeys")->layout()->addWidget(hotkeys_tab_);
+    TabHooks hooks;
+    hooks.relabel = [this](const std::string& lang) { hotkeys_tab_->_update_hotkeys_ui(lang); };
+    hooks.sync_from_config = [this] { hotkeys_tab_->show_config(); };
     add_tab_hooks(std::move(hooks));
 }
 

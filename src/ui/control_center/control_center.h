@@ -32,6 +32,7 @@ class ControlCenterActions;
 class DashboardTab;
 class GlossaryTab;
 class HeaderBar;
+class HotkeysTab;
 class LeftTabview;
 class ModelTab;
 class OcrTab;
@@ -91,6 +92,7 @@ public:
     AboutTab* about() const { return about_; }
     OcrTab* ocr_tab() const { return ocr_tab_; }
     ZoneTab* zone_tab() const { return zone_tab_; }
+    HotkeysTab* hotkeys_tab() const { return hotkeys_tab_; }
     GlossaryTab* glossary_tab() const { return glossary_tab_; }
     CacheDbTab* cache_tab() const { return cache_tab_; }
     ModelTab* model_tab() const { return model_tab_; }
@@ -134,6 +136,7 @@ private:
     void connect_dashboard();
     void build_ocr_tab();
     void build_zone_tab();
+    void build_tab_hotkeys();
     void build_glossary_tab();
     void build_tab_db_cache();
     void language_pair_applied();
@@ -161,6 +164,7 @@ private:
     AboutTab* about_ = nullptr;
     OcrTab* ocr_tab_ = nullptr;
     ZoneTab* zone_tab_ = nullptr;
+    HotkeysTab* hotkeys_tab_ = nullptr;
     GlossaryTab* glossary_tab_ = nullptr;
     CacheDbTab* cache_tab_ = nullptr;
     ModelTab* model_tab_ = nullptr;

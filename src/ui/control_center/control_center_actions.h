@@ -33,6 +33,10 @@ public:
     virtual void language_pair_changed(const std::string& source, const std::string& target) = 0;
     // The glossary was edited, imported or replaced: the translation engine takes it.
     virtual void glossary_changed(const Json& glossary) = 0;
+    // New hotkeys were checked, stored and saved: register the global hotkeys again.
+    virtual void hotkeys_changed() = 0;
+    // Whether the named key ("ctrl", "alt", "shift") is down now; false when nobody can tell.
+    virtual bool is_key_pressed(const std::string& key_name) = 0;
     // The About tab's bug-report button.
     virtual void write_support_package() = 0;
     // The window manager asked to close the control center.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ struct FakeActions final : ControlCenterActions {
         calls.push_back("glossary");
         glossaries.push_back(glossary);
     }
+    // The hook's registrations as the application would make them from the configuration.
+    std::function<void()> hotkeys_listener;
+    std::set<std::string> keys_down;  // what the keyboard says is held now
+    void hotkeys_changed() override {
+        calls.push_back("hotkeys");
+        if (hotkeys_listener) hotkeys_listener();
+    }
+    bool is_key_pressed(const std::string& key_name) override { return keys_down.contains(key_name); }
     void write_support_package() override { calls.push_back("support"); }
     void close_requested() override { calls.push_back("close"); }
 
