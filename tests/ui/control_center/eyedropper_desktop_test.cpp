@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@
 #include "platform/window_system.h"
 #include "ui/control_center/dialogs.h"
 #include "ui/control_center/eyedropper_window.h"
-#include "desktop_app.h"
+#include "desktop_fixture.h"
 
 namespace {
 
@@ -32,22 +34,18 @@ struct ErrorLog final : DialogPresenter {
     bool ask_yes_no(const std::string&, const std::string&) override { return false; }
 };
 
-class EyedropperDesktopTest : public ::testing::TestWithParam<Desktop> {
+int count_read_out_fill(const cv::Mat& bgr) {
+    cv::Mat hits;
+    cv::inRange(bgr, cv::Scalar(0x16, 0x16, 0x16), cv::Scalar(0x1E, 0x1E, 0x1E), hits);
+    return cv::countNonZero(hits);
+}
+
+class EyedropperDesktopTest : public DesktopTest {
 protected:
     EyedropperDesktopTest() {
         auto log = std::make_unique<ErrorLog>();
         errors_ = log->texts;
         dialogs_ = std::make_unique<CatalogueDialogs>(std::move(log), [] { return std::string("en"); });
-    }
-
-    platform::ScreenRect start_target_window() {
-        const TargetOptions options("Eyedropper Target", "400x300+200+150", "#3366cc");
-        targets_.push_back(start_target(options));
-        std::optional<platform::WindowGeometry> found;
-        if (!wait_until([&] { return (found = windows_->get_window_rect_by_title(options.title)).has_value(); },
-                        std::chrono::seconds(30)))
-            throw std::runtime_error("target did not appear");
-        return found->rect;
     }
 
     // A stand-in for the control center, away from the target.
@@ -59,7 +57,7 @@ protected:
         ASSERT_TRUE(wait_until([&] { return find_window("Control Center Stand-in") != 0; }));
     }
 
-    void start() {
+    void open_eyedropper() {
         picked_.clear();
         start_eyedropper(
             center_.get(),
@@ -84,9 +82,6 @@ protected:
         return wait_until([&] { return eyedropper() == nullptr && center_->isVisible(); });
     }
 
-    DesktopApp desktop_{GetParam()};
-    platform::WindowSystem* windows_ = desktop_.windows();
-    std::vector<ChildProcess> targets_;
     std::unique_ptr<QWidget> center_;
     std::unique_ptr<CatalogueDialogs> dialogs_;
     std::shared_ptr<std::vector<std::string>> errors_;
@@ -94,24 +89,29 @@ protected:
 };
 
 TEST_P(EyedropperDesktopTest, ClickHandsBackTheColourBeneathAndEscapeNothing) {
-    const platform::ScreenRect target = start_target_window();
+    const platform::ScreenRect target = start({"Eyedropper Target", "400x300+200+150", "#3366cc"});
     show_control_center();
 
-    start();
+    open_eyedropper();
     const int x = target.x1 + 100;
     const int y = target.y1 + 120;
     fake_click(x, y);
     ASSERT_TRUE(closed_and_back());
     EXPECT_EQ(picked_, std::vector<std::string>{"#3366CC"});
 
-    start();
+    open_eyedropper();
     // The read-out follows the pointer; keep a picture of it for people to look at.
     QWidget* window = eyedropper();
     const QPointF at(x, y);
     QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(at), at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window, &move);
     wait_until([] { return false; }, std::chrono::milliseconds(300));
-    save_artifact("eyedropper_" + desktop_name(GetParam()), grab_root());
+    const cv::Mat screen = grab_root();
+    save_artifact("eyedropper_" + desktop_name(GetParam()), screen);
+    // On screen the read-out's box shows; our own captures must not see the eyedropper.
+    const cv::Rect box(x + 15, y - 25, 90, 20);
+    EXPECT_GT(count_read_out_fill(screen(box)), 500);
+    EXPECT_EQ(count_read_out_fill(windows_->capture_screen(std::nullopt)(box)), 0);
     fake_key("Escape", true);
     fake_key("Escape", false);
     ASSERT_TRUE(closed_and_back());
