@@ -103,7 +103,9 @@ namespace {
 void open_window(QImage picture, QPointer<QWidget> control_center,
                  std::function<void(const std::string&)> picked) {
     auto* window = new EyedropperWindow(std::move(picture), [control_center, picked](const auto& colour) {
-        if (control_center) control_center->show();
+        // The colour goes into the control center's widgets: none left, nothing to hand on.
+        if (!control_center) return;
+        control_center->show();
         if (colour && picked) picked(*colour);
     });
     if (const QScreen* screen = QGuiApplication::primaryScreen()) window->move(screen->geometry().topLeft());
@@ -123,22 +125,24 @@ void open_window(QImage picture, QPointer<QWidget> control_center,
 void start_eyedropper(QWidget* control_center, std::function<QImage()> capture, CatalogueDialogs& dialogs,
                       std::function<void(const std::string& colour)> picked) {
     QPointer<QWidget> center(control_center);
-    if (center) center->hide();
-    QTimer::singleShot(kRepaintDelayMs, [center, capture = std::move(capture), &dialogs, picked = std::move(picked)] {
+    center->hide();
+    const auto pick = [center, capture = std::move(capture), &dialogs, picked = std::move(picked)] {
         try {
             QImage picture = capture ? capture() : QImage();
             if (picture.isNull()) {
-                if (center) center->show();
+                center->show();
                 dialogs.show_error("msg_eyedropper_capture_error");
                 return;
             }
             open_window(std::move(picture), center, picked);
         } catch (const std::exception& e) {
-            if (center) center->show();
+            center->show();
             log_exception(app_log(), "eyedropper failed");
             dialogs.show_error("msg_eyedropper_error", {{"error", e.what()}});
         }
-    });
+    };
+    // Tied to the control center: when it is gone, so are the dialogs and the colour list.
+    QTimer::singleShot(kRepaintDelayMs, control_center, pick);
 }
 
 }  // namespace qvo

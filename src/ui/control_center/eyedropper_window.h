@@ -44,7 +44,7 @@ private:
     QPoint pointer_;
 };
 
-// Hides `control_center`, captures after the screen had 300 ms to repaint, and lets the user
+// Hides `control_center` (not null), captures after the screen had 300 ms to repaint, and lets the user
 // pick. `capture` returns the primary monitor (empty or throwing when it cannot); `picked`
 // gets the chosen colour. Errors are shown through `dialogs`.
 void start_eyedropper(QWidget* control_center, std::function<QImage()> capture, CatalogueDialogs& dialogs,
