@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 #include <QTimer>
 
 #include "locale/locale_utils.h"
@@ -198,11 +199,12 @@ protected:
         window().set_ocr_tab_actions(&ocr_actions);
         return *window().ocr_tab();
     }
-    // Answers the modal picker once it is open.
-    static void answer_picker(const QString& typed) {
-        QTimer::singleShot(0, [typed] {
+    // Answers the modal picker once it is open, noting the colour it started from.
+    void answer_picker(const QString& typed) {
+        QTimer::singleShot(0, [this, typed] {
             auto* picker = dynamic_cast<CustomColorPicker*>(QApplication::activeModalWidget());
             ASSERT_NE(picker, nullptr);
+            started_from.push_back(picker->field()->text());
             picker->field()->setText(typed);
             picker->ok_button()->click();
         });
@@ -214,6 +216,7 @@ protected:
         return probe();
     }
     CapturingActions ocr_actions;
+    QStringList started_from;
 };
 
 TEST_F(OcrColourToolsTest, AddButtonAppendsThePickedColourAndStoresTheList) {
@@ -226,8 +229,19 @@ TEST_F(OcrColourToolsTest, AddButtonAppendsThePickedColourAndStoresTheList) {
     EXPECT_EQ(t.colors_entry()->text(), "#00FF00");
     answer_picker("#ff0000");
     t.add_color_button()->click();
+    answer_picker("#12345");  // refused: the error shows, the picker stays, nothing is added
+    QTimer::singleShot(50, [] { QApplication::activeModalWidget()->close(); });
+    t.add_color_button()->click();
+    EXPECT_EQ(shown->size(), 1u);
     EXPECT_EQ(t.colors_entry()->text(), "#00FF00, #FF0000");
     EXPECT_EQ(file_config()["ocr_custom_colors"], "#00FF00, #FF0000");
+
+    // A list ending in something the mask cannot use starts the picker from white.
+    t.colors_entry()->setText("#00FF00, #FF0000, #XYZ123");
+    answer_picker("#0000ff");
+    t.add_color_button()->click();
+    EXPECT_EQ(started_from, (QStringList{"#FFFFFF", "#00FF00", "#FF0000", "#FFFFFF"}));
+    EXPECT_EQ(t.colors_entry()->text(), "#00FF00, #FF0000, #XYZ123, #0000FF");
 }
 
 TEST_F(OcrColourToolsTest, FailedCaptureBringsTheControlCenterBackWithTheMatchingError) {
