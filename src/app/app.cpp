@@ -133,6 +133,13 @@ void App::overlay_config_changed() {
     if (overlay_->isVisible()) overlay_->redraw_active_items();
 }
 
+QImage App::capture_primary_monitor() {
+    if (!windows_) return {};
+    const cv::Mat frame = windows_->capture_screen(std::nullopt);
+    if (frame.empty()) return {};
+    return QImage(frame.data, frame.cols, frame.rows, static_cast<qsizetype>(frame.step), QImage::Format_BGR888).copy();
+}
+
 void App::add_user_merge(const std::vector<std::string>& signatures) {
     editor_->edits().merge_in_order(signatures);
     editor_->redraw_if_items();

@@ -81,6 +81,7 @@ public:
     void redraw_preview() override { editor_->redraw_if_items(); }
     void capture_preview() override { editor_->capture_and_ocr_preview(); }
     void overlay_config_changed() override;
+    QImage capture_primary_monitor() override;
 
     // OverlayHost
     void add_user_merge(const std::vector<std::string>& signatures) override;

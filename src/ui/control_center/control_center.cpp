@@ -127,7 +127,7 @@ void ControlCenter::connect_dashboard() {
 }
 
 void ControlCenter::build_ocr_tab() {
-    ocr_tab_ = new OcrTab(config_, sliders_, [this] { persist_config(); });
+    ocr_tab_ = new OcrTab(config_, sliders_, dialogs_, [this] { persist_config(); });
     tabview_->tab("ocr_preview")->layout()->addWidget(ocr_tab_);
     connect(ocr_tab_->reset_button(), &QPushButton::clicked, this, [this] { reset_ocr_parameters(); });
     TabHooks hooks;

@@ -12,6 +12,9 @@
 
 #include "locale/locale_utils.h"
 #include "ui/control_center/catalogue_text.h"
+#include "ui/control_center/colour_picker.h"
+#include "ui/control_center/colour_text.h"
+#include "ui/control_center/eyedropper_window.h"
 #include "ui/control_center/edge_exclusion_section.h"
 #include "ui/control_center/ocr_sliders.h"
 #include "ui/control_center/ocr_tab_actions.h"
@@ -44,8 +47,14 @@ OcrTabActions& no_actions() {
 
 }  // namespace
 
-OcrTab::OcrTab(Config& config, SliderRegistry& sliders, std::function<void()> save, QWidget* parent)
-    : QWidget(parent), config_(config), sliders_(sliders), save_(std::move(save)), actions_(&no_actions()) {
+OcrTab::OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialogs, std::function<void()> save,
+               QWidget* parent)
+    : QWidget(parent),
+      config_(config),
+      sliders_(sliders),
+      dialogs_(dialogs),
+      save_(std::move(save)),
+      actions_(&no_actions()) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(15);
@@ -125,12 +134,10 @@ void OcrTab::add_switches_and_colors(QVBoxLayout* layout) {
         colors_caption_->setWordWrap(true);
         colors_entry_ = new QLineEdit;
         connect(colors_entry_, &QLineEdit::textEdited, this, [this] { on_custom_colors_change(); });
-        // The colour picker and the eyedropper are not part of this build yet; their
-        // buttons stay hidden rather than doing nothing.
         add_color_ = new QPushButton;
         eyedropper_ = new QPushButton;
-        add_color_->hide();
-        eyedropper_->hide();
+        connect(add_color_, &QPushButton::clicked, this, [this] { pick_color_ocr(); });
+        connect(eyedropper_, &QPushButton::clicked, this, [this] { start_eyedropper(); });
         auto* tools = new QHBoxLayout;
         tools->addWidget(add_color_);
         tools->addWidget(eyedropper_);
@@ -172,6 +179,24 @@ void OcrTab::on_switch_toggle(std::string_view config_key) {
 void OcrTab::on_custom_colors_change() {
     config_.set("ocr_custom_colors", colors_entry_->text().trimmed().toStdString());
     save_();
+}
+
+void OcrTab::pick_color_ocr() {
+    const std::string start = list_start_colour(colors_entry_->text().toStdString());
+    CustomColorPicker picker(start, text_of("title_color_picker", ui_lang()), ui_lang(), dialogs_,
+                             [this](const std::string& colour) { add_custom_color(colour); }, this);
+    picker.exec();
+}
+
+void OcrTab::start_eyedropper() {
+    qvo::start_eyedropper(
+        window(), [this] { return actions_->capture_primary_monitor(); }, dialogs_,
+        [this](const std::string& colour) { add_custom_color(colour); });
+}
+
+void OcrTab::add_custom_color(const std::string& colour) {
+    colors_entry_->setText(QString::fromStdString(with_colour_appended(colors_entry_->text().toStdString(), colour)));
+    on_custom_colors_change();
 }
 
 void OcrTab::on_overlap_handling_toggle(bool on, QComboBox* mode_choice) {

@@ -26,6 +26,7 @@ class QVBoxLayout;
 
 namespace qvo {
 
+class CatalogueDialogs;
 class EdgeExclusionSection;
 class OcrTabActions;
 class SliderRegistry;
@@ -33,8 +34,10 @@ class StepSlider;
 
 class OcrTab : public QWidget {
 public:
-    // Registers the parameter sliders in `sliders`; `save` writes the configuration file.
-    OcrTab(Config& config, SliderRegistry& sliders, std::function<void()> save, QWidget* parent = nullptr);
+    // Registers the parameter sliders in `sliders`; `save` writes the configuration file;
+    // the colour tools report through `dialogs`.
+    OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialogs, std::function<void()> save,
+           QWidget* parent = nullptr);
 
     // Null goes back to doing nothing beyond storing and saving.
     void set_actions(OcrTabActions* actions);
@@ -42,6 +45,12 @@ public:
     void on_slider_change(const std::string& key);
     void on_switch_toggle(std::string_view config_key);
     void on_custom_colors_change();
+    // The add button: the colour picker, starting from the list's last colour.
+    void pick_color_ocr();
+    // The eyedropper button: the control center steps aside and a screen colour is picked.
+    void start_eyedropper();
+    // Appends a picked colour to the list and stores it.
+    void add_custom_color(const std::string& colour);
 
     // Moves every parameter slider to the configuration's value (after undo, redo, a
     // parameter search or a structure profile).
@@ -82,6 +91,7 @@ private:
 
     Config& config_;
     SliderRegistry& sliders_;
+    CatalogueDialogs& dialogs_;
     std::function<void()> save_;
     OcrTabActions* actions_;
 

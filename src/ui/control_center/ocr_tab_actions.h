@@ -17,6 +17,9 @@ public:
     // A setting of the overlay's look changed: hand the configuration to the overlay and
     // redraw its items when it is visible.
     virtual void overlay_config_changed() {}
+    // The primary monitor as it looks now, without our own windows, for the eyedropper;
+    // empty when it cannot be captured (may also throw).
+    virtual QImage capture_primary_monitor() { return {}; }
 };
 
 }  // namespace qvo

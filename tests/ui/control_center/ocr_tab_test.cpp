@@ -339,10 +339,8 @@ TEST_F(OcrTabTest, EveryLanguageRelabelsTheTabAndKeepsCaptureStateAndCount) {
     EXPECT_EQ(t.capture_button()->text(), QStringLiteral("Capture Screen && Perform OCR (Single Run)"));
 }
 
-TEST_F(OcrTabTest, ColourToolsAreHiddenAndTheCaptureButtonAsksTheApplication) {
+TEST_F(OcrTabTest, CaptureButtonAsksTheApplication) {
     OcrTab& t = tab();
-    EXPECT_TRUE(t.add_color_button()->isHidden());
-    EXPECT_TRUE(t.eyedropper_button()->isHidden());
     t.capture_button()->click();
     EXPECT_EQ(ocr_actions.calls, std::vector<std::string>{"capture"});
 }
