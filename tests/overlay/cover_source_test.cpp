@@ -4,40 +4,16 @@
 #include <vector>
 
 #include "core/config.h"
-#include "fake_font_metrics.h"
 #include "overlay/model/redraw_plan.h"
+#include "redraw_helpers.h"
 
 namespace qvo {
 namespace {
 
-const test::FixedWidthMetrics metrics;
-
-ActiveItem item(int id, const BoxF& box, const std::string& translation) {
-    ActiveItem a;
-    a.block_id = id;
-    a.bbox = box;
-    a.translated_text = translation;
-    return a;
-}
-
-RedrawPlan redraw(std::vector<ActiveItem> items, const Json& values, bool interactive = false) {
-    Config config{values};
-    RedrawInput input;
-    input.active_items = std::move(items);
-    input.canvas_width = 1000;
-    input.canvas_height = 800;
-    input.interactive = interactive;
-    return build_redraw(input, read_redraw_settings(config), metrics);
-}
-
-std::vector<int> drawn_sizes(const RedrawPlan& plan) {
-    std::vector<int> sizes;
-    for (std::size_t i = 0; i < plan.visual_items.size(); ++i) {
-        const auto text = plan.canvas.with_tag(visual_item_tag("text_", i));
-        sizes.push_back(text.empty() ? 0 : text.front()->font.size);
-    }
-    return sizes;
-}
+using test::drawn_sizes;
+using test::item;
+using test::redraw;
+using test::settings_of;
 
 TEST(CoverSourceText, CoverSourceTextGrowsTheBoxNotTheText) {
     // "Hi" fits at 14 in 26 x 32, centred on the source: (187, 114)-(213, 146).
@@ -56,7 +32,7 @@ TEST(CoverSourceText, CoverSourceTextGrowsTheBoxNotTheText) {
         {"on, source inside the text box", {{"cover_source_text", true}}, {195, 117, 205, 143}, fitted},
     };
     for (const auto& c : cases) {
-        const auto plan = redraw({item(1, c.source, "Hi")}, c.config, true);
+        const auto plan = redraw({item(1, c.source, "Hi")}, settings_of(c.config), true);
         ASSERT_EQ(plan.visual_items.size(), 1u) << c.name;
         EXPECT_EQ(*plan.visual_items[0].rendered_bbox, c.expected_box) << c.name;
         const auto bg = plan.canvas.with_tag("bg_0");
@@ -77,11 +53,11 @@ TEST(CoverSourceText, CoveredBoxesCollideOnWhatIsDrawn) {
     // The sources overlap (IoU 0.6) but the short texts fitted on them do not.
     const std::vector<ActiveItem> items = {item(1, {100, 100, 300, 160}, "ab"), item(2, {150, 100, 350, 160}, "cd")};
     const Json separate = {{"merge_overlapping_mode", "separate"}};
-    EXPECT_EQ(drawn_sizes(redraw(items, separate)), (std::vector<int>{14, 14}));
+    EXPECT_EQ(drawn_sizes(redraw(items, settings_of(separate))), (std::vector<int>{14, 14}));
     Json covered = separate;
     covered["cover_source_text"] = true;
     // Shrinking never frees covered boxes, so both end at the smallest size.
-    EXPECT_EQ(drawn_sizes(redraw(items, covered)), (std::vector<int>{8, 8}));
+    EXPECT_EQ(drawn_sizes(redraw(items, settings_of(covered))), (std::vector<int>{8, 8}));
 }
 
 }  // namespace
