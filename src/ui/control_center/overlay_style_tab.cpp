@@ -91,18 +91,21 @@ void OverlayStyleTab::build() {
     set_font(title_, 15, true);
     layout->addWidget(title_);
 
+    // The colour rows share columns so the four fields line up under each other.
+    auto* colours = new QGridLayout;
+    colours->setColumnStretch(3, 1);
     for (std::size_t i = 0; i < STYLE_COLOUR_FIELDS.size(); ++i) {
-        colour_labels_[i] = bold_label();
+        colour_labels_[i] = new QLabel;
+        set_font(colour_labels_[i], 10, true);
         colour_fields_[i] = new QLineEdit;
         colour_fields_[i]->setFixedWidth(150);
         pick_buttons_[i] = role_button(ButtonRole::neutral, 60);
-        auto* row = new QHBoxLayout;
-        row->addWidget(colour_labels_[i]);
-        row->addWidget(colour_fields_[i]);
-        row->addWidget(pick_buttons_[i]);
-        row->addStretch(1);
-        layout->addLayout(row);
+        const int row = static_cast<int>(i);
+        colours->addWidget(colour_labels_[i], row, 0);
+        colours->addWidget(colour_fields_[i], row, 1);
+        colours->addWidget(pick_buttons_[i], row, 2);
     }
+    layout->addLayout(colours);
 
     family_label_ = bold_label();
     family_ = new QComboBox;
@@ -118,7 +121,7 @@ void OverlayStyleTab::build() {
     font_size_ = slider_row(layout, font_size_label_, 8, 36, 28);
     preview_button_ = role_button(ButtonRole::accent);
     set_font(preview_button_, 12, true);
-    layout->addWidget(preview_button_);
+    layout->addWidget(preview_button_, 0, Qt::AlignLeft);
     retention_ = slider_row(layout, retention_label_, 0.5, 20.0, 39);
     miss_limit_ = slider_row(layout, miss_limit_label_, 1, 5, 4);
 
@@ -153,6 +156,7 @@ void OverlayStyleTab::build() {
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);
     auto* outer = new QVBoxLayout(this);
