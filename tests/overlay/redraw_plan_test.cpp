@@ -5,47 +5,17 @@
 #include <vector>
 
 #include "core/config.h"
-#include "fake_font_metrics.h"
 #include "overlay/model/redraw_plan.h"
+#include "redraw_helpers.h"
 #include "support/temp_dir.h"
 
 namespace qvo {
 namespace {
 
-const test::FixedWidthMetrics metrics;
-
-ActiveItem item(int id, const BoxF& box, const std::string& translation) {
-    ActiveItem a;
-    a.block_id = id;
-    a.bbox = box;
-    a.translated_text = translation;
-    return a;
-}
-
-RedrawSettings settings_of(Json values) {
-    Config config{std::move(values)};
-    return read_redraw_settings(config);
-}
-
-RedrawPlan redraw(std::vector<ActiveItem> items, const RedrawSettings& settings, bool interactive = false,
-                  std::optional<std::vector<int>> hovered = std::nullopt) {
-    RedrawInput input;
-    input.active_items = std::move(items);
-    input.canvas_width = 1000;
-    input.canvas_height = 800;
-    input.interactive = interactive;
-    input.hovered_block_ids = std::move(hovered);
-    return build_redraw(std::move(input), settings, metrics);
-}
-
-std::vector<int> drawn_sizes(const RedrawPlan& plan) {
-    std::vector<int> sizes;
-    for (std::size_t i = 0; i < plan.visual_items.size(); ++i) {
-        const auto text = plan.canvas.with_tag(visual_item_tag("text_", i));
-        sizes.push_back(text.empty() ? 0 : text.front()->font.size);
-    }
-    return sizes;
-}
+using test::drawn_sizes;
+using test::item;
+using test::redraw;
+using test::settings_of;
 
 TEST(OverlayFontFamily, LanguagesWithTheirOwnScriptUseTheirFamily) {
     struct Case {

@@ -21,17 +21,25 @@ struct LaidOut {
     std::size_t index = 0;  // into the plan's visual items
     std::string text;
     FitResult fit;
+    BoxF drawn{};  // the fitted box, grown over the source box when covering it
     int collisions = 0;
 };
 
-std::vector<LaidOut> layout_pass(const std::vector<VisualItem>& visual, const FitSettings& fit,
+BoxF drawn_box(const BoxF& fitted, const BoxF& source, bool cover) {
+    if (!cover) return fitted;
+    return {std::min(fitted[0], source[0]), std::min(fitted[1], source[1]), std::max(fitted[2], source[2]),
+            std::max(fitted[3], source[3])};
+}
+
+std::vector<LaidOut> layout_pass(const std::vector<VisualItem>& visual, const FitSettings& fit, bool cover,
                                  const FontMetrics& metrics) {
     std::vector<LaidOut> laid;
     for (std::size_t i = 0; i < visual.size(); ++i) {
         std::string text = trimmed(visual[i].translated_text);
         if (text.empty() || text == SKIP_SENTINEL) continue;
         FitResult fitted = layout_fit_content(text, visual[i].bbox, std::nullopt, fit, metrics);
-        laid.push_back({i, std::move(text), std::move(fitted), 0});
+        const BoxF drawn = drawn_box(fitted.box, visual[i].bbox, cover);
+        laid.push_back({i, std::move(text), std::move(fitted), drawn, 0});
     }
     return laid;
 }
@@ -39,20 +47,22 @@ std::vector<LaidOut> layout_pass(const std::vector<VisualItem>& visual, const Fi
 // Both boxes of a colliding pair give up one point each, as long as they are above the
 // smallest size; refitting re-centres them, so later pairs see the new boxes.
 void collision_pass(std::vector<LaidOut>& laid, const std::vector<VisualItem>& visual, const FitSettings& fit,
-                    const FontMetrics& metrics) {
+                    bool cover, const FontMetrics& metrics) {
     const int min_size = std::max(8, fit.min_font_size);
     const auto shrink = [&](LaidOut& item) {
         if (item.fit.font.size <= min_size) return false;
         ++item.collisions;
-        item.fit = layout_fit_content(item.text, visual[item.index].bbox, item.fit.font.size - 1, fit, metrics);
+        const BoxF& source = visual[item.index].bbox;
+        item.fit = layout_fit_content(item.text, source, item.fit.font.size - 1, fit, metrics);
+        item.drawn = drawn_box(item.fit.box, source, cover);
         return true;
     };
     for (int iteration = 0; iteration < COLLISION_ITERATIONS; ++iteration) {
         bool shrunk = false;
         for (std::size_t i = 0; i < laid.size(); ++i) {
             for (std::size_t j = i + 1; j < laid.size(); ++j) {
-                if (!box_intersects(laid[i].fit.box, laid[j].fit.box)) continue;
-                if (get_iou(laid[i].fit.box, laid[j].fit.box) < COLLISION_IOU) continue;
+                if (!box_intersects(laid[i].drawn, laid[j].drawn)) continue;
+                if (get_iou(laid[i].drawn, laid[j].drawn) < COLLISION_IOU) continue;
                 shrunk = shrink(laid[i]) || shrunk;
                 shrunk = shrink(laid[j]) || shrunk;
             }
@@ -98,7 +108,7 @@ void draw_text_lines(CanvasItems& canvas, const LaidOut& item, const RedrawSetti
 
 void draw_item(RedrawPlan& plan, const LaidOut& item, const RedrawSettings& s, const RedrawInput& input) {
     VisualItem& visual = plan.visual_items[item.index];
-    const BoxF& box = item.fit.box;
+    const BoxF& box = item.drawn;
     visual.rendered_bbox = box;
     if (item.collisions > 0) {
         verbose_blocks_log().info("[CollisionResolution] block_id={} profile=unknown font {} -> {} after {} adjustments",
@@ -142,6 +152,7 @@ RedrawSettings read_redraw_settings(const Config& config) {
     s.font_color = config.get_string("font_color", s.font_color);
     s.border_normal = config.get_string("border_normal", s.border_normal);
     s.border_hover = config.get_string("border_hover", s.border_hover);
+    s.cover_source_text = config.get_bool("cover_source_text", false);
     return s;
 }
 
@@ -155,8 +166,9 @@ RedrawPlan build_redraw(const RedrawInput& input, const RedrawSettings& settings
     FitSettings fit = settings.fit;
     fit.canvas_width = input.canvas_width;
     fit.canvas_height = input.canvas_height;
-    std::vector<LaidOut> laid = layout_pass(plan.visual_items, fit, metrics);
-    if (settings.merge.collision_check && laid.size() >= 2) collision_pass(laid, plan.visual_items, fit, metrics);
+    const bool cover = settings.cover_source_text;
+    std::vector<LaidOut> laid = layout_pass(plan.visual_items, fit, cover, metrics);
+    if (settings.merge.collision_check && laid.size() >= 2) collision_pass(laid, plan.visual_items, fit, cover, metrics);
     for (const auto& item : laid) draw_item(plan, item, settings, input);
     return plan;
 }

@@ -35,6 +35,9 @@ struct RedrawSettings {
     std::string font_color = "#FFFFFF";
     std::string border_normal = "#5D3FD3";
     std::string border_hover = "#00BFFF";
+    // The background box is at least the source text's box, so no original text shows
+    // around a shorter translation; the text itself stays where the fitting put it.
+    bool cover_source_text = false;
 };
 
 // The family the overlay writes in: the configured one, or the UI language's first

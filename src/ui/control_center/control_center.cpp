@@ -28,6 +28,8 @@
 #include "ui/control_center/model_tab.h"
 #include "ui/control_center/ocr_sliders.h"
 #include "ui/control_center/ocr_tab.h"
+#include "ui/control_center/ocr_tab_actions.h"
+#include "ui/control_center/overlay_style_tab.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/text_fit.h"
 #include "ui/control_center/window_list.h"
@@ -96,6 +98,7 @@ void ControlCenter::build() {
     build_glossary_tab();
     build_tab_db_cache();
     build_model_tab();
+    build_tab_overlay_style();
     // Pages without content show their title until their tab fills them.
     for (std::string_view key : TAB_KEYS) {
         QWidget* page = tabview_->tab(std::string(key));
@@ -182,7 +185,32 @@ void ControlCenter::build_model_tab() {
     add_tab_hooks(std::move(hooks));
 }
 
-void ControlCenter::set_ocr_tab_actions(OcrTabActions* actions) { ocr_tab_->set_actions(actions); }
+void ControlCenter::set_ocr_tab_actions(OcrTabActions* actions) {
+    ocr_actions_ = actions;
+    ocr_tab_->set_actions(actions);
+}
+
+void ControlCenter::build_tab_overlay_style() {
+    OverlayStyleLinks links;
+    links.save = [this] { persist_config(); };
+    links.overlay_changed = [this] {
+        if (ocr_actions_) ocr_actions_->overlay_config_changed();
+    };
+    links.sync_all = [this] { sync_cfg_to_ui(); };
+    links.overlap_toggled = [this](bool on, QComboBox* modes) { ocr_tab_->on_overlap_handling_toggle(on, modes); };
+    links.optical_flow_toggled = [this](bool on) { ocr_tab_->on_optical_flow_toggle(on); };
+    links.optical_flow_interval_changed = [this](double value, QLabel* label) {
+        ocr_tab_->on_optical_flow_interval_change(value, label);
+    };
+    style_tab_ = new OverlayStyleTab(config_, dialogs_, std::move(links));
+    tabview_->tab("overlay_style")->layout()->addWidget(style_tab_);
+    TabHooks hooks;
+    hooks.relabel = [this](const std::string& lang) { style_tab_->_update_overlay_style_ui(lang); };
+    hooks.sync_from_config = [this] { style_tab_->show_config(); };
+    add_tab_hooks(std::move(hooks));
+}
+
+void ControlCenter::set_colour_pick(ColourPick* pick) { style_tab_->set_colour_pick(pick); }
 
 void ControlCenter::build_zone_tab() {
     zone_tab_ = new ZoneTab(config_, [this] { persist_config(); });

@@ -28,6 +28,7 @@ namespace qvo {
 class AboutTab;
 class CacheDbStore;
 class CacheDbTab;
+class ColourPick;
 class ControlCenterActions;
 class DashboardTab;
 class GlossaryTab;
@@ -37,6 +38,7 @@ class LeftTabview;
 class ModelTab;
 class OcrTab;
 class OcrTabActions;
+class OverlayStyleTab;
 class StepSlider;
 class ZoneTab;
 class ZoneTabActions;
@@ -75,6 +77,8 @@ public:
                          bool whole = false);
     // The OCR tab's requests go to `actions` (null: nothing beyond storing and saving).
     void set_ocr_tab_actions(OcrTabActions* actions);
+    // The style tab's colour buttons open `pick` (null: they do nothing).
+    void set_colour_pick(ColourPick* pick);
     // The zone tab's requests go to `actions` (null: nothing beyond storing and saving).
     void set_zone_tab_actions(ZoneTabActions* actions);
     // The zone tab shows `zone_mode` again; the overlay calls it after its keys changed the mode.
@@ -96,6 +100,7 @@ public:
     GlossaryTab* glossary_tab() const { return glossary_tab_; }
     CacheDbTab* cache_tab() const { return cache_tab_; }
     ModelTab* model_tab() const { return model_tab_; }
+    OverlayStyleTab* style_tab() const { return style_tab_; }
     std::string ui_lang() const;
 
     void sync_cfg_to_ui();
@@ -141,6 +146,7 @@ private:
     void build_tab_db_cache();
     void language_pair_applied();
     void build_model_tab();
+    void build_tab_overlay_style();
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
@@ -168,6 +174,8 @@ private:
     GlossaryTab* glossary_tab_ = nullptr;
     CacheDbTab* cache_tab_ = nullptr;
     ModelTab* model_tab_ = nullptr;
+    OverlayStyleTab* style_tab_ = nullptr;
+    OcrTabActions* ocr_actions_ = nullptr;
 };
 
 }  // namespace qvo
