@@ -139,4 +139,10 @@ void CustomColorPicker::on_ok() {
     if (on_select_) on_select_(chosen);
 }
 
+void DialogColourPick::pick_colour(QWidget* parent, const std::string& initial, const std::string& title,
+                                   std::function<void(const std::string& colour)> chosen) {
+    CustomColorPicker picker(initial, QString::fromStdString(title), ui_lang_(), dialogs_, std::move(chosen), parent);
+    picker.exec();
+}
+
 }  // namespace qvo

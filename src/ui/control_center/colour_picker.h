@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include "ui/control_center/colour_pick.h"
 #include "ui/control_center/colour_text.h"
 
 class QLabel;
@@ -54,6 +55,20 @@ private:
     std::array<QPushButton*, 8> presets_{};
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+};
+
+// The picker dialog behind the interface the tabs ask: modal over the asking widget, in the
+// interface language of the moment it opens.
+class DialogColourPick final : public ColourPick {
+public:
+    DialogColourPick(CatalogueDialogs& dialogs, std::function<std::string()> ui_lang)
+        : dialogs_(dialogs), ui_lang_(std::move(ui_lang)) {}
+    void pick_colour(QWidget* parent, const std::string& initial, const std::string& title,
+                     std::function<void(const std::string& colour)> chosen) override;
+
+private:
+    CatalogueDialogs& dialogs_;
+    std::function<std::string()> ui_lang_;
 };
 
 }  // namespace qvo

@@ -17,6 +17,7 @@
 #include "log/log_utils.h"
 #include "ui/control_center/about_tab.h"
 #include "ui/control_center/cache_db_tab.h"
+#include "ui/control_center/colour_picker.h"
 #include "ui/control_center/combo_fill.h"
 #include "ui/control_center/control_center_actions.h"
 #include "ui/control_center/dashboard_tab.h"
@@ -60,7 +61,8 @@ ControlCenter::ControlCenter(Config& config, ControlCenterActions& actions, std:
       config_(config),
       actions_(actions),
       program_folder_(std::move(program_folder)),
-      dialogs_(make_message_box_presenter(this), [this] { return ui_lang(); }) {
+      dialogs_(make_message_box_presenter(this), [this] { return ui_lang(); }),
+      colour_pick_(std::make_unique<DialogColourPick>(dialogs_, [this] { return ui_lang(); })) {
     setWindowTitle("Quelvo - Control Center");
     resize(WIDTH, HEIGHT);
     setMinimumSize(WIDTH, HEIGHT);
@@ -130,7 +132,7 @@ void ControlCenter::connect_dashboard() {
 }
 
 void ControlCenter::build_ocr_tab() {
-    ocr_tab_ = new OcrTab(config_, sliders_, dialogs_, [this] { persist_config(); });
+    ocr_tab_ = new OcrTab(config_, sliders_, dialogs_, *colour_pick_, [this] { persist_config(); });
     tabview_->tab("ocr_preview")->layout()->addWidget(ocr_tab_);
     connect(ocr_tab_->reset_button(), &QPushButton::clicked, this, [this] { reset_ocr_parameters(); });
     TabHooks hooks;
@@ -202,6 +204,7 @@ void ControlCenter::build_tab_overlay_style() {
     links.optical_flow_interval_changed = [this](double value, QLabel* label) {
         ocr_tab_->on_optical_flow_interval_change(value, label);
     };
+    links.colour_pick = colour_pick_.get();
     style_tab_ = new OverlayStyleTab(config_, dialogs_, std::move(links));
     tabview_->tab("overlay_style")->layout()->addWidget(style_tab_);
     TabHooks hooks;
@@ -210,7 +213,10 @@ void ControlCenter::build_tab_overlay_style() {
     add_tab_hooks(std::move(hooks));
 }
 
-void ControlCenter::set_colour_pick(ColourPick* pick) { style_tab_->set_colour_pick(pick); }
+void ControlCenter::set_colour_pick(ColourPick& pick) {
+    ocr_tab_->set_colour_pick(pick);
+    style_tab_->set_colour_pick(&pick);
+}
 
 void ControlCenter::build_zone_tab() {
     zone_tab_ = new ZoneTab(config_, [this] { persist_config(); });

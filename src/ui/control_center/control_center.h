@@ -77,8 +77,8 @@ public:
                          bool whole = false);
     // The OCR tab's requests go to `actions` (null: nothing beyond storing and saving).
     void set_ocr_tab_actions(OcrTabActions* actions);
-    // The style tab's colour buttons open `pick` (null: they do nothing).
-    void set_colour_pick(ColourPick* pick);
+    // The OCR and style tabs' colour buttons open `pick` instead of the picker dialog.
+    void set_colour_pick(ColourPick& pick);
     // The zone tab's requests go to `actions` (null: nothing beyond storing and saving).
     void set_zone_tab_actions(ZoneTabActions* actions);
     // The zone tab shows `zone_mode` again; the overlay calls it after its keys changed the mode.
@@ -160,6 +160,7 @@ private:
     ControlCenterActions& actions_;
     std::filesystem::path program_folder_;
     CatalogueDialogs dialogs_;
+    std::unique_ptr<ColourPick> colour_pick_;
     PlaceholderRegistry placeholders_;
     std::vector<TabHooks> hooks_;
     SliderRegistry sliders_;

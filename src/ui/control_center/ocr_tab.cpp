@@ -12,7 +12,7 @@
 
 #include "locale/locale_utils.h"
 #include "ui/control_center/catalogue_text.h"
-#include "ui/control_center/colour_picker.h"
+#include "ui/control_center/colour_pick.h"
 #include "ui/control_center/colour_text.h"
 #include "ui/control_center/eyedropper_window.h"
 #include "ui/control_center/edge_exclusion_section.h"
@@ -47,12 +47,13 @@ OcrTabActions& no_actions() {
 
 }  // namespace
 
-OcrTab::OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialogs, std::function<void()> save,
-               QWidget* parent)
+OcrTab::OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialogs, ColourPick& colour_pick,
+               std::function<void()> save, QWidget* parent)
     : QWidget(parent),
       config_(config),
       sliders_(sliders),
       dialogs_(dialogs),
+      colour_pick_(&colour_pick),
       save_(std::move(save)),
       actions_(&no_actions()) {
     auto* layout = new QHBoxLayout(this);
@@ -183,9 +184,8 @@ void OcrTab::on_custom_colors_change() {
 
 void OcrTab::pick_color_ocr() {
     const std::string start = list_start_colour(colors_entry_->text().toStdString());
-    CustomColorPicker picker(start, text_of("title_color_picker", ui_lang()), ui_lang(), dialogs_,
-                             [this](const std::string& colour) { add_custom_color(colour); }, this);
-    picker.exec();
+    colour_pick_->pick_colour(this, start, qvo::tr("title_color_picker", ui_lang()),
+                             [this](const std::string& colour) { add_custom_color(colour); });
 }
 
 void OcrTab::start_eyedropper() {

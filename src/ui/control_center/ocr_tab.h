@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace qvo {
 
 class CatalogueDialogs;
+class ColourPick;
 class EdgeExclusionSection;
 class OcrTabActions;
 class SliderRegistry;
@@ -35,12 +36,13 @@ class StepSlider;
 class OcrTab : public QWidget {
 public:
     // Registers the parameter sliders in `sliders`; `save` writes the configuration file;
-    // the colour tools report through `dialogs`.
-    OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialogs, std::function<void()> save,
-           QWidget* parent = nullptr);
+    // the colour tools report through `dialogs`; the add button asks `colour_pick`.
+    OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialogs, ColourPick& colour_pick,
+           std::function<void()> save, QWidget* parent = nullptr);
 
     // Null goes back to doing nothing beyond storing and saving.
     void set_actions(OcrTabActions* actions);
+    void set_colour_pick(ColourPick& pick) { colour_pick_ = &pick; }
 
     void on_slider_change(const std::string& key);
     void on_switch_toggle(std::string_view config_key);
@@ -92,6 +94,7 @@ private:
     Config& config_;
     SliderRegistry& sliders_;
     CatalogueDialogs& dialogs_;
+    ColourPick* colour_pick_;
     std::function<void()> save_;
     OcrTabActions* actions_;
 

@@ -55,6 +55,9 @@ const std::vector<std::pair<std::string, Json>>& style_reset_values() {
         {"use_optical_flow", true},
         {"optical_flow_interval", 30},
         {"active_miss_limit", 2},
+        // Not a stored default (missing reads as off), but a reset must bring back the plain
+        // drawing, so it goes back off too.
+        {"cover_source_text", false},
     };
     return values;
 }

@@ -3,16 +3,19 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "fixture.h"
 #include "locale/locale_utils.h"
 #include "ui/control_center/colour_pick.h"
+#include "ui/control_center/colour_picker.h"
 #include "ui/control_center/ocr_tab_actions.h"
 #include "ui/control_center/overlay_style_tab.h"
 #include "ui/control_center/step_slider.h"
@@ -162,7 +165,8 @@ TEST_F(OverlayStyleTabTest, ResetRestoresTheStyleTableButNotOverlapHandling) {
     config.set("enable_overlay_collision_check", false);
     for (const auto& [key, value] : std::vector<std::pair<const char*, Json>>{
              {"bg_color", "#000001"}, {"font_size", 30}, {"merge_overlapping_mode", "separate"},
-             {"use_optical_flow", false}, {"active_miss_limit", 5}, {"hide_bg_box", true}})
+             {"use_optical_flow", false}, {"active_miss_limit", 5}, {"hide_bg_box", true},
+             {"cover_source_text", true}})
         config.set(key, value);
     tab();
     EXPECT_EQ(tab().mode_list()->currentIndex(), 0);
@@ -181,6 +185,7 @@ TEST_F(OverlayStyleTabTest, ResetRestoresTheStyleTableButNotOverlapHandling) {
     EXPECT_EQ(tab().mode_list()->currentText().toStdString(), qvo::tr("overlap_mode_merge", "en"));
     EXPECT_EQ(tab().font_size_label()->text(), "Font Size: 14px");
     EXPECT_FALSE(tab().hide_bg_check()->isChecked());
+    EXPECT_FALSE(tab().cover_check()->isChecked());
     EXPECT_EQ(shown->back().text, "Style settings have been reset to defaults.");
 }
 
@@ -198,7 +203,7 @@ TEST_F(OverlayStyleTabTest, RelabellingKeepsTheChosenModeAndValues) {
 TEST_F(OverlayStyleTabTest, PickButtonReplacesTheFieldWithTheChosenColour) {
     FakePick pick;
     tab();
-    window().set_colour_pick(&pick);
+    window().set_colour_pick(pick);
     field(StyleColour::border_hover)->setText("#12");
     pick.answer = "#ABCDEF";
     tab().pick_button(StyleColour::border_hover)->click();
@@ -208,6 +213,22 @@ TEST_F(OverlayStyleTabTest, PickButtonReplacesTheFieldWithTheChosenColour) {
     tab().pick_button(StyleColour::border_hover)->click();
     EXPECT_EQ(pick.initial, "#ABCDEF");
     EXPECT_EQ(field(StyleColour::border_hover)->text(), "#ABCDEF");
+}
+
+TEST_F(OverlayStyleTabTest, PickButtonOpensThePickerDialogStartingFromTheField) {
+    tab();
+    field(StyleColour::text)->setText("#102030");
+    QString started_from;
+    QTimer::singleShot(0, [&started_from] {
+        auto* picker = dynamic_cast<CustomColorPicker*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        started_from = picker->field()->text();
+        picker->field()->setText("#abcdef");
+        picker->ok_button()->click();
+    });
+    tab().pick_button(StyleColour::text)->click();
+    EXPECT_EQ(started_from, "#102030");
+    EXPECT_EQ(field(StyleColour::text)->text(), "#ABCDEF");
 }
 
 QImage canvas_picture(OverlayStyleTab& tab) {
