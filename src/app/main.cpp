@@ -7,6 +7,7 @@
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
 #include "platform/window_system.h"
+#include "ui/control_center/page_wheel_guard.h"
 #include "ui/control_center/theme.h"
 
 namespace {
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     // the control center is hidden must not.
     application.setQuitOnLastWindowClosed(false);
     qvo::apply_dark_theme(application);
+    qvo::install_page_wheel_guard(application);
     qvo::App app;
     qvo::app_log().info("Quelvo {} started", qvo::APP_VERSION);
     return QApplication::exec();

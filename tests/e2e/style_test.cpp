@@ -24,6 +24,7 @@ constexpr int TEXT_PICK_X = 744, TEXT_PICK_Y = 186;  // the text colour's "Selec
 // Inside the picker, which the window manager centres over the control center.
 constexpr int RED_PRESET_X = 620, RED_PRESET_Y = 464;
 constexpr int OK_X = 522, OK_Y = 503;
+constexpr int MISS_SLIDER_X = 443, MISS_SLIDER_Y = 490;  // "Miss Buffer", which takes effect at once
 
 class StyleTabProgramTest : public ProgramTest {};
 
@@ -56,6 +57,16 @@ TEST_F(StyleTabProgramTest, PickedTextColourShowsInThePreviewBeforeApply) {
     save_artifact("style_preview", grab_root());
     const Json stored = Json::parse(read_file(config_file()));
     EXPECT_NE(stored.value("font_color", ""), "#FF0000");
+
+    // The wheel over a slider scrolls the page and leaves the slider alone.
+    const cv::Rect page(cc.x1 + 340, cc.y1 + 100, 700, 400);
+    const cv::Mat before = grab_root(page);
+    for (int turn = 0; turn < 8; ++turn) fake_click(cc.x1 + MISS_SLIDER_X, cc.y1 + MISS_SLIDER_Y, 5);
+    std::this_thread::sleep_for(500ms);
+    const cv::Mat after = grab_root(page);
+    EXPECT_GT(cv::norm(before, after, cv::NORM_L1), 0.0);
+    save_artifact("style_tab_scrolled", grab_root());
+    EXPECT_EQ(Json::parse(read_file(config_file())).value("active_miss_limit", 2), 2);
 }
 
 }  // namespace

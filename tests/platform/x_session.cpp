@@ -347,13 +347,13 @@ void press_keys(const std::vector<std::string>& keysym_names) {
     for (auto it = keysym_names.rbegin(); it != keysym_names.rend(); ++it) fake_key(*it, false);
 }
 
-void fake_click(int x, int y) {
+void fake_click(int x, int y, unsigned button) {
     const DisplayPtr display = open_display();
     XTestFakeMotionEvent(display.get(), DefaultScreen(display.get()), x, y, CurrentTime);
     XSync(display.get(), False);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    XTestFakeButtonEvent(display.get(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(display.get(), 1, False, CurrentTime);
+    XTestFakeButtonEvent(display.get(), button, True, CurrentTime);
+    XTestFakeButtonEvent(display.get(), button, False, CurrentTime);
     XSync(display.get(), False);
 }
 

@@ -127,7 +127,8 @@ unsigned long find_window(const std::string& part);
 void fake_key(const std::string& keysym_name, bool down);
 // Holds the keys down in order and lets go in reverse, as a combination is typed.
 void press_keys(const std::vector<std::string>& keysym_names);
-void fake_click(int x, int y);
+// Button 4 and 5 turn the wheel up and down.
+void fake_click(int x, int y, unsigned button = 1);
 void focus_window(unsigned long window);
 void minimise_window(unsigned long window);
 

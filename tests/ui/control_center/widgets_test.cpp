@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include "locale/locale_utils.h"
@@ -15,6 +19,8 @@
 #include "ui/control_center/file_chooser.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/model_choice.h"
+#include "ui/control_center/page_wheel_guard.h"
+#include "ui/control_center/step_slider.h"
 #include "ui/control_center/text_fit.h"
 #include "ui/control_center/fixture.h"
 
@@ -198,6 +204,57 @@ TEST_F(ControlCenterTest, DashboardModelChoiceShowsItsDescription) {
 
 // The real dialog, driven once it is up: where it opened, which filter it preselected, and
 // what comes back when the user picks a file or cancels.
+// Whether a wheel turn over `control` changed its value.
+bool wheel_changes(QAbstractSlider* control) {
+    const int before = control->value();
+    QWheelEvent turn(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(control, &turn);
+    return control->value() != before;
+}
+bool wheel_changes(QComboBox* control) {
+    const int before = control->currentIndex();
+    QWheelEvent turn(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(control, &turn);
+    return control->currentIndex() != before;
+}
+
+TEST(PageWheelGuard, ValueControlsOnAScrollingPageTakeTheWheelOnlyOnceFocused) {
+    app();
+    install_page_wheel_guard(app());
+    QScrollArea page;
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* slider = new StepSlider(0, 10, 10);
+    slider->set_real_value(5);
+    auto* list = new QComboBox;
+    list->addItems({"one", "two", "three"});
+    list->setCurrentIndex(1);
+    layout->addWidget(slider);
+    layout->addWidget(list);
+    content->setMinimumHeight(2000);
+    page.setWidget(content);
+    page.resize(300, 200);
+    page.show();
+    StepSlider alone(0, 10, 10);
+    alone.set_real_value(5);
+    alone.show();
+
+    EXPECT_FALSE(wheel_changes(slider));
+    EXPECT_FALSE(wheel_changes(list));
+    EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);  // a turn never hands it the focus
+    EXPECT_TRUE(wheel_changes(page.verticalScrollBar()));
+    EXPECT_TRUE(wheel_changes(&alone));  // not on a scrolling page: as ever
+
+    QApplication::setActiveWindow(&page);
+    slider->setFocus();
+    ASSERT_TRUE(slider->hasFocus());
+    EXPECT_TRUE(wheel_changes(slider));
+    list->setFocus();
+    EXPECT_TRUE(wheel_changes(list));
+}
+
 TEST(FileDialogChooser, OpensInTheStartFolderWithTheFirstFilterChosen) {
     app();
     TempDir folder;
