@@ -61,7 +61,8 @@ bool contains(const std::vector<KeySym>& keysyms, KeySym keysym) {
 // copies, so the focused program still receives every key.
 class X11KeyboardHook final : public KeyboardHook {
 public:
-    X11KeyboardHook() : query_display_(open_display()), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    explicit X11KeyboardHook(TaskPoster post)
+        : post_(std::move(post)), query_display_(open_display()), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
         int opcode = 0;
         if (!has_xinput2(query_display_.get(), &opcode)) throw PlatformError("the X server lacks XInput 2");
         if (wake_fd_ < 0) throw PlatformError("eventfd failed");
@@ -183,19 +184,21 @@ private:
                     callbacks.push_back(registration.callback);
         }
         for (auto& callback : callbacks) {
-            QMetaObject::invokeMethod(
-                &context_,
-                [callback = std::move(callback)] {
-                    try {
-                        callback();
-                    } catch (...) {
-                        log_exception(app_log(), "Hotkey action failed");
-                    }
-                },
-                Qt::QueuedConnection);
+            auto task = [callback = std::move(callback)] {
+                try {
+                    callback();
+                } catch (...) {
+                    log_exception(app_log(), "Hotkey action failed");
+                }
+            };
+            if (post_)
+                post_(std::move(task));
+            else
+                QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection);
         }
     }
 
+    TaskPoster post_;
     QObject context_;  // lives on the creating (GUI) thread: posted callbacks run there
     std::mutex query_mutex_;
     DisplayPtr query_display_;
@@ -208,6 +211,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyboardHook> create_keyboard_hook() { return std::make_unique<X11KeyboardHook>(); }
+std::unique_ptr<KeyboardHook> create_keyboard_hook(TaskPoster post) {
+    return std::make_unique<X11KeyboardHook>(std::move(post));
+}
 
 }  // namespace qvo::platform
