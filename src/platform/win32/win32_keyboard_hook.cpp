@@ -1,13 +1,10 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <bitset>
 #include <future>
-#include <map>
-#include <mutex>
 #include <thread>
 
-#include "platform/hotkey_names.h"
+#include "platform/hotkey_registry.h"
 #include "platform/keyboard_hook.h"
 #include "platform/platform_error.h"
 #include "platform/platform_log.h"
@@ -18,22 +15,7 @@ namespace {
 
 using KeyState = std::bitset<256>;
 
-struct Modifiers {
-    bool ctrl = false, alt = false, shift = false;
-    bool operator==(const Modifiers&) const = default;
-};
-
-struct Registration {
-    Modifiers modifiers;
-    std::vector<unsigned> keys;
-    std::function<void()> callback;
-};
-
-bool contains(const std::vector<unsigned>& keys, unsigned key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
-Modifiers held_modifiers(const KeyState& down) {
+HeldModifiers held_modifiers(const KeyState& down) {
     return {down[VK_LCONTROL] || down[VK_RCONTROL] || down[VK_CONTROL],
             down[VK_LMENU] || down[VK_RMENU] || down[VK_MENU],
             down[VK_LSHIFT] || down[VK_RSHIFT] || down[VK_SHIFT]};
@@ -50,7 +32,11 @@ KeyState keys_down_now() {
 // hook has a thread of its own and hands matches to the caller's poster.
 class Win32KeyboardHook final : public KeyboardHook {
 public:
-    explicit Win32KeyboardHook(TaskPoster post) : post_(std::move(post)) {
+    explicit Win32KeyboardHook(TaskPoster post)
+        : post_(std::move(post)), registry_([](const std::string& name) {
+              const auto keys = win32::virtual_keys_for_key(name);
+              return HotkeyRegistry::KeyCodes(keys.begin(), keys.end());
+          }) {
         if (!post_) throw PlatformError("the keyboard hook needs a poster to reach the GUI thread");
         std::promise<DWORD> started;
         auto result = started.get_future();
@@ -67,36 +53,17 @@ public:
     }
 
     HotkeyHandle register_hotkey(const std::string& combination, std::function<void()> callback) override {
-        HotkeyCombo combo;
-        try {
-            combo = parse_hotkey(combination);
-        } catch (const std::invalid_argument& error) {
-            throw PlatformError(error.what());
-        }
-        auto keys = win32::virtual_keys_for_key(combo.key);
-        if (keys.empty()) throw PlatformError("unknown key name '" + combo.key + "'");
-        std::lock_guard lock(mutex_);
-        registrations_[next_handle_] = {{combo.ctrl, combo.alt, combo.shift}, std::move(keys), std::move(callback)};
-        return next_handle_++;
+        return registry_.add(combination, std::move(callback));
     }
 
-    void unregister_hotkey(HotkeyHandle handle) override {
-        std::lock_guard lock(mutex_);
-        registrations_.erase(handle);
-    }
+    void unregister_hotkey(HotkeyHandle handle) override { registry_.remove(handle); }
 
-    void unregister_all() override {
-        std::lock_guard lock(mutex_);
-        registrations_.clear();
-    }
+    void unregister_all() override { registry_.clear(); }
 
+    // An unknown name has no keys: "not pressed".
     bool is_key_pressed(const std::string& key_name) override {
-        try {
-            for (unsigned key : win32::virtual_keys_for_key(parse_hotkey(key_name).key))
-                if (GetAsyncKeyState(static_cast<int>(key)) & 0x8000) return true;
-        } catch (const std::exception&) {
-            // An unknown name counts as "not pressed".
-        }
+        for (const unsigned long key : registry_.codes_of(key_name))
+            if (GetAsyncKeyState(static_cast<int>(key)) & 0x8000) return true;
         return false;
     }
 
@@ -132,20 +99,13 @@ private:
             return;
         }
         if (down_[key]) return;  // auto-repeat
-        const Modifiers held = held_modifiers(down_);
+        const HeldModifiers held = held_modifiers(down_);
         down_[key] = true;
         fire_matching(key, held);
     }
 
-    void fire_matching(unsigned key, const Modifiers& held) {
-        std::vector<std::function<void()>> callbacks;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& [handle, registration] : registrations_)
-                if (registration.modifiers == held && contains(registration.keys, key))
-                    callbacks.push_back(registration.callback);
-        }
-        for (auto& callback : callbacks) {
+    void fire_matching(unsigned key, const HeldModifiers& held) {
+        for (auto& callback : registry_.matching(held, {key})) {
             post_([callback = std::move(callback)] {
                 try {
                     callback();
@@ -159,9 +119,7 @@ private:
     }
 
     TaskPoster post_;
-    std::mutex mutex_;
-    std::map<HotkeyHandle, Registration> registrations_;
-    HotkeyHandle next_handle_ = 1;
+    HotkeyRegistry registry_;
     KeyState down_;  // the hook thread's own view of the keyboard
     DWORD thread_id_ = 0;
     std::thread thread_;
