@@ -30,10 +30,7 @@ int wrong_pixels(const Image& frame, const ScreenRect& frame_area, const ScreenR
     return wrong;
 }
 
-class CaptureTest : public ::testing::Test {
-protected:
-    std::unique_ptr<platform::WindowSystem> windows_ = platform::create_window_system();
-};
+class CaptureTest : public WindowSystemTest {};
 
 // What the lookup found is what the capture returns, pixel for pixel, in BGR order.
 TEST_F(CaptureTest, CapturesTheFoundWindowsClientAreaExactly) {

@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/window_system.h"
@@ -49,6 +52,11 @@ public:
 
 private:
     HWND window_ = nullptr;
+};
+
+class WindowSystemTest : public ::testing::Test {
+protected:
+    std::unique_ptr<platform::WindowSystem> windows_ = platform::create_window_system();
 };
 
 // Handles this thread's messages while waiting; true as soon as `done` holds.

@@ -10,10 +10,7 @@ namespace {
 
 using platform::ScreenRect;
 
-class WindowLookupTest : public ::testing::Test {
-protected:
-    std::unique_ptr<platform::WindowSystem> windows_ = platform::create_window_system();
-};
+class WindowLookupTest : public WindowSystemTest {};
 
 // The client area in screen coordinates, whatever the case of the title part, and ours left
 // out even when it is on top and matches too.
