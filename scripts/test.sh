@@ -10,7 +10,10 @@ bash "$here/build.sh" -DQVO_WERROR=ON
 
 # Tesseract's OpenMP reads this before main(); one thread each, parallelism comes from us.
 export OMP_THREAD_LIMIT=1
-(cd "${QVO_BUILD_DIR:-$root/build}" && bash "$here/with-display.sh" ctest --output-on-failure -j "${QVO_JOBS:-2}" "$@")
+(cd "${QVO_BUILD_DIR:-$root/build}" && bash "$here/with-display.sh" ctest --output-on-failure -j "${QVO_JOBS:-2}" -LE win32 "$@")
+# The Windows backend of the platform layer: cross-built into a tree of its own, then its
+# tests under Wine on a private X server.
+(cd "${QVO_BUILD_DIR:-$root/build}" && ctest --output-on-failure -L win32)
 
 # Faults that only show under instrumentation: every unit test under AddressSanitizer and
 # UBSan (the end-to-end runs of the whole program stay with the plain build above), the

@@ -72,7 +72,7 @@ App::App() : overlay_model_(config_) {
     poster_ = std::make_unique<QtGuiPoster>(this);
     try {
         windows_ = platform::create_window_system();
-        hook_ = platform::create_keyboard_hook();
+        hook_ = platform::create_keyboard_hook([this](std::function<void()> task) { post(std::move(task)); });
     } catch (const std::exception&) {
         log_exception(app_log(), "The window system is not available");
     }

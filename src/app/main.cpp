@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
+#include "platform/platform_log.h"
 #include "platform/window_system.h"
 #include "ui/control_center/page_wheel_guard.h"
 #include "ui/control_center/theme.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     qvo::ensure_openmp_thread_limit(argv);
     qvo::platform::init_platform();
     qvo::start_foundation();
+    qvo::platform::set_warning_sink([](const std::string& line) { qvo::app_log().warn(line); });
     GuardedApplication application(argc, argv);
     // Only closing the control center ends the program; the mini controller closing while
     // the control center is hidden must not.

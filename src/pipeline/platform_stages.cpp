@@ -1,5 +1,7 @@
 #include "pipeline/platform_stages.h"
 
+#include "platform/image_mat.h"
+
 namespace qvo {
 
 WindowLookup PlatformWindowLocator::get_window_rect_by_title(const std::string& title_part) {
@@ -14,9 +16,9 @@ WindowLookup PlatformWindowLocator::get_window_rect_by_title(const std::string& 
 std::optional<Frame> PlatformScreenCapturer::capture_screen(const std::optional<CaptureRect>& rect) {
     std::optional<platform::ScreenRect> area;
     if (rect) area = platform::ScreenRect{rect->x1, rect->y1, rect->x2, rect->y2};
-    Frame frame = windows_.capture_screen(area);
-    if (frame.empty()) return std::nullopt;
-    return frame;
+    const platform::Image image = windows_.capture_screen(area);
+    if (image.empty()) return std::nullopt;
+    return platform::to_mat(image);
 }
 
 }  // namespace qvo

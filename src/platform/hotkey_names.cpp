@@ -44,6 +44,16 @@ std::string modifier_name(std::string_view name) {
     return {};
 }
 
+std::optional<int> function_key_number(std::string_view name) {
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'f') return std::nullopt;
+    int number = 0;
+    for (const char digit : name.substr(1)) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        number = number * 10 + (digit - '0');
+    }
+    return number;
+}
+
 HotkeyCombo parse_hotkey(std::string_view text) {
     const std::string normal = trimmed_lower(text);
     if (normal.empty()) throw std::invalid_argument("empty key combination");

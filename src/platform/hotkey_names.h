@@ -2,6 +2,7 @@
 // The key-combination notation: lower-case key names joined by "+" ("ctrl+alt+s",
 // "scroll lock", "shift+!", "ctrl++").
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ HotkeyCombo parse_hotkey(std::string_view text);
 
 // "ctrl" for "ctrl"/"control", "alt" for "alt"/"menu", "shift"; empty for other names.
 std::string modifier_name(std::string_view name);
+
+// 12 for "f12"; absent for names that are not "f" and a number. Which numbers exist is up
+// to the backend.
+std::optional<int> function_key_number(std::string_view name);
 
 }  // namespace qvo::platform

@@ -1,6 +1,7 @@
 #pragma once
 // System-wide key combinations that never swallow the key: the focused program still gets
-// every key. Create and destroy on the GUI thread; callbacks run on the GUI thread.
+// every key. Create and destroy on the GUI thread; callbacks run on the GUI thread, handed
+// over by the caller's poster.
 
 #include <functional>
 #include <memory>
@@ -9,6 +10,9 @@
 namespace qvo::platform {
 
 using HotkeyHandle = int;
+
+// Runs a task on the GUI thread (some time later, in the order posted); callable from any thread.
+using TaskPoster = std::function<void(std::function<void()>)>;
 
 class KeyboardHook {
 public:
@@ -23,7 +27,9 @@ public:
     virtual bool is_key_pressed(const std::string& key_name) = 0;
 };
 
-// Throws PlatformError when there is no display.
-std::unique_ptr<KeyboardHook> create_keyboard_hook();
+// Throws PlatformError when there is no display. Without a poster the X11 backend posts to
+// the toolkit's event loop of the creating thread; the Windows backend, built without the
+// toolkit, needs one.
+std::unique_ptr<KeyboardHook> create_keyboard_hook(TaskPoster post = {});
 
 }  // namespace qvo::platform

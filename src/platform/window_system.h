@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
+#include "platform/image.h"
 #include "platform/native_window.h"
 
 namespace qvo::platform {
@@ -43,7 +42,7 @@ public:
 
     // Exactly bbox's size (or the primary monitor's) as 8-bit BGR, never showing our own
     // windows; parts outside the screen are black. Throws PlatformError.
-    virtual cv::Mat capture_screen(const std::optional<ScreenRect>& bbox) = 0;
+    virtual Image capture_screen(const std::optional<ScreenRect>& bbox) = 0;
 
     virtual ScreenRect primary_monitor() = 0;
 

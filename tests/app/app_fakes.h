@@ -17,6 +17,7 @@
 #include "pipeline/cycle_fakes.h"
 #include "pipeline/platform_stages.h"
 #include "pipeline/translation_cycle.h"
+#include "platform/image_mat.h"
 #include "platform/window_system.h"
 
 namespace qvo::test {
@@ -34,10 +35,10 @@ struct FakeWindowSystem final : platform::WindowSystem {
         return found->second;
     }
     std::vector<std::string> get_all_visible_windows() override { return {}; }
-    cv::Mat capture_screen(const std::optional<platform::ScreenRect>& bbox) override {
+    platform::Image capture_screen(const std::optional<platform::ScreenRect>& bbox) override {
         captures.push_back(bbox);
         if (fail_capture) throw std::runtime_error("grab failed");
-        return frame.clone();
+        return platform::to_image(frame);
     }
     platform::ScreenRect primary_monitor() override { return {0, 0, 1920, 1080}; }
     bool is_compositing_manager_running() override { return false; }

@@ -11,6 +11,7 @@
 
 #include "desktop_fixture.h"
 #include "log/log_utils.h"
+#include "platform/image_mat.h"
 
 namespace qvo::test {
 namespace {
@@ -90,7 +91,7 @@ TEST_P(DesktopTest, CapturesTargetAndScreenWithoutOurOverlay) {
     // Ours shows the green target, also where the overlay and the cover window lie on it.
     cv::Mat frame;
     EXPECT_TRUE(wait_until([&] {
-        frame = windows_->capture_screen(target);
+        frame = platform::to_mat(windows_->capture_screen(target));
         return count_green(frame) == frame.rows * frame.cols;
     })) << "green pixels " << count_green(frame);
     save_artifact(desktop_name(GetParam()) + "_target", frame);
@@ -100,7 +101,7 @@ TEST_P(DesktopTest, CapturesTargetAndScreenWithoutOurOverlay) {
     EXPECT_EQ(count_red(frame), 0);
 
     // The whole screen: the cover window is there, the overlay is not.
-    const cv::Mat screen = windows_->capture_screen(std::nullopt);
+    const cv::Mat screen = platform::to_mat(windows_->capture_screen(std::nullopt));
     save_artifact(desktop_name(GetParam()) + "_screen", screen);
     EXPECT_EQ(screen.cols, 1920);
     EXPECT_EQ(screen.rows, 1080);
@@ -110,7 +111,7 @@ TEST_P(DesktopTest, CapturesTargetAndScreenWithoutOurOverlay) {
     EXPECT_GT(count_blue(screen), 300 * 200 * 9 / 10);
 
     // Beyond the screen's edge the size still holds; the missing part is black.
-    const cv::Mat edge = windows_->capture_screen(ScreenRect{1800, 1000, 2000, 1100});
+    const cv::Mat edge = platform::to_mat(windows_->capture_screen(ScreenRect{1800, 1000, 2000, 1100}));
     EXPECT_EQ(edge.size(), cv::Size(200, 100));
 
     const bool compositing = GetParam() == Desktop::compositing_manager;
@@ -160,7 +161,7 @@ TEST_P(DesktopTest, CapturesOnlyTheNewTargetAfterTheTargetChanges) {
     const int area = earlier.width() * earlier.height();
     const auto capture_of = [&](const std::string& title) {
         const auto found = windows_->get_window_rect_by_title(title);
-        return found ? windows_->capture_screen(found->rect) : cv::Mat();
+        return found ? platform::to_mat(windows_->capture_screen(found->rect)) : cv::Mat();
     };
     cv::Mat frame;
     EXPECT_TRUE(wait_until([&] { return count_green(frame = capture_of("Earlier Target")) == area; }));
@@ -228,7 +229,7 @@ TEST_P(MonitorTest, CapturesThePrimaryMonitorWithEverythingStackedOnIt) {
     start({"Small Window", "300x200+900+400", "#0000c0"});
     cv::Mat frame;
     EXPECT_TRUE(wait_until([&] {
-        frame = windows_->capture_screen(std::nullopt);
+        frame = platform::to_mat(windows_->capture_screen(std::nullopt));
         return count_blue(frame) == 300 * 200;
     })) << "blue pixels " << count_blue(frame);
     save_artifact("primary_monitor", frame);
@@ -258,12 +259,12 @@ TEST_P(TestTargetProgram, DrawsLinesWhereAskedAndScrollsThemOnSignal) {
     const cv::Scalar yellow_low(0, 200, 200), yellow_high(60, 255, 255);
     cv::Rect white, yellow;
     ASSERT_TRUE(wait_until([&] {
-        const cv::Mat frame = windows_->capture_screen(target);
+        const cv::Mat frame = platform::to_mat(windows_->capture_screen(target));
         white = bounds_of(frame, white_low, white_high);
         yellow = bounds_of(frame, yellow_low, yellow_high);
         return !white.empty() && !yellow.empty();
     }));
-    save_artifact("test_target_lines", windows_->capture_screen(target));
+    save_artifact("test_target_lines", platform::to_mat(windows_->capture_screen(target)));
     EXPECT_NEAR(white.x, 50, 6);
     EXPECT_NEAR(white.y, 100, 12);
     EXPECT_GT(white.width, 100);
@@ -271,7 +272,7 @@ TEST_P(TestTargetProgram, DrawsLinesWhereAskedAndScrollsThemOnSignal) {
 
     targets_.back().signal(SIGUSR1);
     EXPECT_TRUE(wait_until([&] {
-        const cv::Mat frame = windows_->capture_screen(target);
+        const cv::Mat frame = platform::to_mat(windows_->capture_screen(target));
         return bounds_of(frame, white_low, white_high).y == white.y - 20 &&
                bounds_of(frame, yellow_low, yellow_high).y == yellow.y - 20;
     }));
@@ -286,10 +287,10 @@ TEST_P(PlainServerTest, FallsBackToScreenGrabAndSaysSoOnce) {
     const ScreenRect target = start({"Quelvo Green Target", kTargetGeometry});
     cv::Mat frame;
     EXPECT_TRUE(wait_until([&] {
-        frame = windows_->capture_screen(target);
+        frame = platform::to_mat(windows_->capture_screen(target));
         return count_green(frame) == 800 * 600;
     }));
-    const cv::Mat off_screen = windows_->capture_screen(ScreenRect{1800, 1000, 2000, 1100});
+    const cv::Mat off_screen = platform::to_mat(windows_->capture_screen(ScreenRect{1800, 1000, 2000, 1100}));
     EXPECT_EQ(off_screen.cols, 200);
     EXPECT_EQ(off_screen.rows, 100);
     app_log().flush();

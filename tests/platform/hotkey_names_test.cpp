@@ -34,5 +34,13 @@ TEST(HotkeyNames, RejectsMalformedCombinations) {
     }
 }
 
+// Numbers too long for any key must not overflow into a valid one.
+TEST(HotkeyNames, ReadsFunctionKeyNumbers) {
+    EXPECT_EQ(function_key_number("f1"), 1);
+    EXPECT_EQ(function_key_number("f24"), 24);
+    for (const char* name : {"f", "fx", "f1x", "f4294967297", "g1", "1"})
+        EXPECT_EQ(function_key_number(name), std::nullopt) << name;
+}
+
 }  // namespace
 }  // namespace qvo::platform

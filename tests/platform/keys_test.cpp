@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "desktop_fixture.h"
@@ -70,6 +71,28 @@ TEST_P(KeysTest, HotkeyFiresOnGuiThreadAndTheFocusedProgramStillGetsTheKey) {
     press_keys({"Control_L", "Shift_L", "equal"});
     settle();
     EXPECT_EQ(ctrl_plus, 1);
+}
+
+// A caller's poster decides where callbacks run: nothing runs until it runs the task.
+TEST_P(KeysTest, CallbacksGoThroughTheCallersPoster) {
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted;
+    hook_ = platform::create_keyboard_hook([&](std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        posted.push_back(std::move(task));
+    });
+    int fired = 0;
+    hook_->register_hotkey("ctrl+alt+j", [&] { ++fired; });
+    settle();
+    press_keys({"Control_L", "Alt_L", "j"});
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard lock(mutex);
+        return posted.size() == 1;
+    }));
+    settle();
+    EXPECT_EQ(fired, 0);
+    posted.front()();
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_P(KeysTest, UnknownKeyNamesAreRegistrationErrors) {

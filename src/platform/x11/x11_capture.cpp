@@ -5,6 +5,7 @@
 
 #include <X11/extensions/Xcomposite.h>
 
+#include "platform/image_mat.h"
 #include "platform/platform_error.h"
 #include "platform/x11/x11_windows.h"
 
@@ -67,7 +68,7 @@ void Capturer::read_pixmap(Window window, const XWindowAttributes& attributes, c
     if (!ok) throw PlatformError("reading a window's pixels failed");
 }
 
-cv::Mat Capturer::capture_window(Window window, const ScreenRect& rect) {
+Image Capturer::capture_window(Window window, const ScreenRect& rect) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes)) {
         redirected_.erase(window);
@@ -75,12 +76,12 @@ cv::Mat Capturer::capture_window(Window window, const ScreenRect& rect) {
     }
     if (attributes.map_state != IsViewable) throw PlatformError("the window is not shown");
     redirect({window});
-    cv::Mat frame = cv::Mat::zeros(rect.height(), rect.width(), CV_8UC3);
+    Image frame(rect.width(), rect.height());
     const int border = attributes.border_width;
     const cv::Rect inside = cv::Rect(0, 0, rect.width(), rect.height()) &
                             cv::Rect(0, 0, attributes.width, attributes.height);
     try {
-        read_pixmap(window, attributes, inside + cv::Point(border, border), frame(inside));
+        read_pixmap(window, attributes, inside + cv::Point(border, border), mat_view(frame)(inside));
     } catch (const PlatformError&) {
         // A reused window id may not be redirected yet: redirect again next time.
         redirected_.erase(window);
@@ -124,11 +125,12 @@ std::vector<Capturer::Layer> Capturer::visible_layers(const cv::Rect& clip) {
     return layers;
 }
 
-cv::Mat Capturer::compose(const ScreenRect& rect) {
+Image Capturer::compose(const ScreenRect& rect) {
     const cv::Rect wanted = to_cv(rect);
     const cv::Rect clip = wanted & screen_area();
-    cv::Mat frame = cv::Mat::zeros(wanted.height, wanted.width, CV_8UC3);
-    if (clip.empty()) return frame;
+    Image image(wanted.width, wanted.height);
+    const cv::Mat frame = mat_view(image);
+    if (clip.empty()) return image;
     const auto layers = visible_layers(clip);
     std::vector<Window> windows;
     for (const auto& layer : layers) windows.push_back(layer.window);
@@ -143,19 +145,20 @@ cv::Mat Capturer::compose(const ScreenRect& rect) {
             redirected_.erase(layer.window);
         }
     }
-    return frame;
+    return image;
 }
 
-cv::Mat Capturer::root_grab(const ScreenRect& rect) {
+Image Capturer::root_grab(const ScreenRect& rect) {
     const cv::Rect wanted = to_cv(rect);
     const cv::Rect clip = wanted & screen_area();
-    cv::Mat frame = cv::Mat::zeros(wanted.height, wanted.width, CV_8UC3);
+    Image image(wanted.width, wanted.height);
+    const cv::Mat frame = mat_view(image);
     const Window root = DefaultRootWindow(display_);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, root, &attributes)) throw PlatformError("cannot read the screen");
     if (!clip.empty() && !reader_.read(root, attributes.visual, attributes.depth, clip, frame(clip - wanted.tl())))
         throw PlatformError("grabbing the screen failed");
-    return frame;
+    return image;
 }
 
 }  // namespace qvo::platform::x11

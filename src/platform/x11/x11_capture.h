@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/image.h"
 #include "platform/window_system.h"
 #include "platform/x11/shm_reader.h"
 #include "platform/x11/xlib.h"
@@ -21,11 +22,11 @@ public:
 
     // The window's own pixels for `rect`, its screen rectangle, also where it is covered or
     // off screen. Throws PlatformError when the window has no pixels (gone or unmapped).
-    cv::Mat capture_window(Window window, const ScreenRect& rect);
+    Image capture_window(Window window, const ScreenRect& rect);
     // The screen within `rect` as the top-level windows other than ours paint it.
-    cv::Mat compose(const ScreenRect& rect);
+    Image compose(const ScreenRect& rect);
     // A plain grab of the screen, for servers without the Composite extension.
-    cv::Mat root_grab(const ScreenRect& rect);
+    Image root_grab(const ScreenRect& rect);
 
 private:
     struct Layer {

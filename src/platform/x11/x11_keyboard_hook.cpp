@@ -6,13 +6,12 @@
 
 #include <atomic>
 #include <bitset>
-#include <map>
 #include <mutex>
 #include <thread>
 
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
-#include "platform/hotkey_names.h"
+#include "platform/hotkey_registry.h"
 #include "platform/keyboard_hook.h"
 #include "platform/platform_error.h"
 #include "platform/x11/x11_keys.h"
@@ -26,17 +25,6 @@ namespace {
 
 using namespace x11;
 using KeyState = std::bitset<256>;
-
-struct Modifiers {
-    bool ctrl = false, alt = false, shift = false;
-    bool operator==(const Modifiers&) const = default;
-};
-
-struct Registration {
-    Modifiers modifiers;
-    std::vector<KeySym> keysyms;
-    std::function<void()> callback;
-};
 
 bool has_xinput2(Display* display, int* opcode) {
     int event = 0, error = 0;
@@ -61,7 +49,14 @@ bool contains(const std::vector<KeySym>& keysyms, KeySym keysym) {
 // copies, so the focused program still receives every key.
 class X11KeyboardHook final : public KeyboardHook {
 public:
-    X11KeyboardHook() : query_display_(open_display()), wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    explicit X11KeyboardHook(TaskPoster post)
+        : post_(std::move(post)),
+          registry_([](const std::string& name) {
+              const auto keysyms = keysyms_for_key(name);
+              return HotkeyRegistry::KeyCodes(keysyms.begin(), keysyms.end());
+          }),
+          query_display_(open_display()),
+          wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
         int opcode = 0;
         if (!has_xinput2(query_display_.get(), &opcode)) throw PlatformError("the X server lacks XInput 2");
         if (wake_fd_ < 0) throw PlatformError("eventfd failed");
@@ -76,32 +71,16 @@ public:
     }
 
     HotkeyHandle register_hotkey(const std::string& combination, std::function<void()> callback) override {
-        HotkeyCombo combo;
-        try {
-            combo = parse_hotkey(combination);
-        } catch (const std::invalid_argument& error) {
-            throw PlatformError(error.what());
-        }
-        auto keysyms = keysyms_for_key(combo.key);
-        if (keysyms.empty()) throw PlatformError("unknown key name '" + combo.key + "'");
-        std::lock_guard lock(mutex_);
-        registrations_[next_handle_] = {{combo.ctrl, combo.alt, combo.shift}, std::move(keysyms), std::move(callback)};
-        return next_handle_++;
+        return registry_.add(combination, std::move(callback));
     }
 
-    void unregister_hotkey(HotkeyHandle handle) override {
-        std::lock_guard lock(mutex_);
-        registrations_.erase(handle);
-    }
+    void unregister_hotkey(HotkeyHandle handle) override { registry_.remove(handle); }
 
-    void unregister_all() override {
-        std::lock_guard lock(mutex_);
-        registrations_.clear();
-    }
+    void unregister_all() override { registry_.clear(); }
 
     bool is_key_pressed(const std::string& key_name) override {
         try {
-            const auto keysyms = keysyms_for_key(parse_hotkey(key_name).key);
+            const auto keysyms = registry_.codes_of(key_name);
             std::lock_guard lock(query_mutex_);
             Display* display = query_display_.get();
             const KeyState down = keys_down(display);
@@ -148,7 +127,7 @@ private:
             if (cookie->evtype == XI_RawKeyRelease) {
                 down[code] = false;
             } else if (cookie->evtype == XI_RawKeyPress && !down[code]) {
-                const Modifiers held = held_modifiers(display, down);
+                const HeldModifiers held = held_modifiers(display, down);
                 down[code] = true;
                 fire_matching(display, code, held);
             }
@@ -156,8 +135,8 @@ private:
         XFreeEventData(display, cookie);
     }
 
-    static Modifiers held_modifiers(Display* display, const KeyState& down) {
-        Modifiers held;
+    static HeldModifiers held_modifiers(Display* display, const KeyState& down) {
+        HeldModifiers held;
         for (int code = 0; code < 256; ++code) {
             if (!down[code]) continue;
             switch (XkbKeycodeToKeysym(display, code, 0, 0)) {
@@ -171,43 +150,39 @@ private:
     }
 
     // The key as typed ("!" with Shift) and as printed on it ("1"), so both spellings match.
-    void fire_matching(Display* display, int code, const Modifiers& held) {
-        const KeySym base = XkbKeycodeToKeysym(display, code, 0, 0);
-        const KeySym typed = held.shift ? XkbKeycodeToKeysym(display, code, 0, 1) : base;
-        std::vector<std::function<void()>> callbacks;
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& [handle, registration] : registrations_)
-                if (registration.modifiers == held &&
-                    (contains(registration.keysyms, typed) || contains(registration.keysyms, base)))
-                    callbacks.push_back(registration.callback);
-        }
-        for (auto& callback : callbacks) {
-            QMetaObject::invokeMethod(
-                &context_,
-                [callback = std::move(callback)] {
-                    try {
-                        callback();
-                    } catch (...) {
-                        log_exception(app_log(), "Hotkey action failed");
-                    }
-                },
-                Qt::QueuedConnection);
+    void fire_matching(Display* display, int code, const HeldModifiers& held) {
+        HotkeyRegistry::KeyCodes keysyms;
+        for (const KeySym keysym : {XkbKeycodeToKeysym(display, code, 0, 0),
+                                    held.shift ? XkbKeycodeToKeysym(display, code, 0, 1) : KeySym(NoSymbol)})
+            if (keysym != NoSymbol) keysyms.push_back(keysym);
+        for (auto& callback : registry_.matching(held, keysyms)) {
+            auto task = [callback = std::move(callback)] {
+                try {
+                    callback();
+                } catch (...) {
+                    log_exception(app_log(), "Hotkey action failed");
+                }
+            };
+            if (post_)
+                post_(std::move(task));
+            else
+                QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection);
         }
     }
 
+    TaskPoster post_;
+    HotkeyRegistry registry_;
     QObject context_;  // lives on the creating (GUI) thread: posted callbacks run there
     std::mutex query_mutex_;
     DisplayPtr query_display_;
-    std::mutex mutex_;
-    std::map<HotkeyHandle, Registration> registrations_;
-    HotkeyHandle next_handle_ = 1;
     int wake_fd_ = -1;
     std::thread thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeyboardHook> create_keyboard_hook() { return std::make_unique<X11KeyboardHook>(); }
+std::unique_ptr<KeyboardHook> create_keyboard_hook(TaskPoster post) {
+    return std::make_unique<X11KeyboardHook>(std::move(post));
+}
 
 }  // namespace qvo::platform

@@ -56,9 +56,8 @@ std::vector<KeySym> keysyms_for_key(const std::string& name) {
         if (auto it = keypad.find(key[0]); it != keypad.end()) keysyms.push_back(it->second);
         return keysyms;
     }
-    if (key.size() >= 2 && key[0] == 'f' && key.find_first_not_of("0123456789", 1) == std::string::npos) {
-        const int number = std::stoi(key.substr(1));
-        if (number >= 1 && number <= 35) return {static_cast<KeySym>(XK_F1 + number - 1)};
+    if (const auto number = function_key_number(key)) {
+        if (*number >= 1 && *number <= 35) return {static_cast<KeySym>(XK_F1 + *number - 1)};
         return {};
     }
     // Other X key names, as written or capitalised ("menu" is Menu, "print" is Print).

@@ -60,7 +60,7 @@ public:
         return titles;
     }
 
-    cv::Mat capture_screen(const std::optional<ScreenRect>& bbox) override {
+    Image capture_screen(const std::optional<ScreenRect>& bbox) override {
         std::lock_guard lock(mutex_);
         const ScreenRect rect = bbox ? *bbox : primary_monitor_locked();
         if (rect.width() <= 0 || rect.height() <= 0) throw PlatformError("empty capture rectangle");
@@ -109,7 +109,7 @@ private:
         return geometry;
     }
 
-    std::optional<cv::Mat> capture_if_window_at(Window window, const ScreenRect& rect) {
+    std::optional<Image> capture_if_window_at(Window window, const ScreenRect& rect) {
         if (!window) return std::nullopt;
         XWindowAttributes attributes;  // the size first: one request rules most windows out
         if (!XGetWindowAttributes(display_.get(), window, &attributes) || attributes.width != rect.width() ||

@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay_blocks.h"
+#include "platform/image_mat.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
 #include "ui/overlay/overlay_window.h"
@@ -85,7 +86,7 @@ TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptu
     EXPECT_TRUE(wait_until([&] { return count_log_lines(events, "click") == 1; }));
 
     // Our own capture of the target shows no box.
-    const cv::Mat frame = windows_->capture_screen(target);
+    const cv::Mat frame = platform::to_mat(windows_->capture_screen(target));
     save_artifact("overlay_" + desktop_name(GetParam()) + "_capture", frame);
     EXPECT_EQ(count_box_colour(frame), 0);
     EXPECT_EQ(count_green(frame), frame.rows * frame.cols);
