@@ -135,9 +135,11 @@ void App::overlay_config_changed() {
 
 QImage App::capture_primary_monitor() {
     if (!windows_) return {};
-    const cv::Mat frame = windows_->capture_screen(std::nullopt);
+    const platform::Image frame = windows_->capture_screen(std::nullopt);
     if (frame.empty()) return {};
-    return QImage(frame.data, frame.cols, frame.rows, static_cast<qsizetype>(frame.step), QImage::Format_BGR888).copy();
+    return QImage(frame.bgr.data(), frame.width, frame.height, static_cast<qsizetype>(frame.stride()),
+                  QImage::Format_BGR888)
+        .copy();
 }
 
 void App::add_user_merge(const std::vector<std::string>& signatures) {

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "platform/image_mat.h"
 #include "platform/window_system.h"
 #include "ui/control_center/dialogs.h"
 #include "ui/control_center/eyedropper_window.h"
@@ -62,8 +63,8 @@ protected:
         start_eyedropper(
             center_.get(),
             [this] {
-                const cv::Mat frame = windows_->capture_screen(std::nullopt);
-                return QImage(frame.data, frame.cols, frame.rows, static_cast<qsizetype>(frame.step),
+                const platform::Image frame = windows_->capture_screen(std::nullopt);
+                return QImage(frame.bgr.data(), frame.width, frame.height, static_cast<qsizetype>(frame.stride()),
                               QImage::Format_BGR888)
                     .copy();
             },
@@ -111,7 +112,7 @@ TEST_P(EyedropperDesktopTest, ClickHandsBackTheColourBeneathAndEscapeNothing) {
     // On screen the read-out's box shows; our own captures must not see the eyedropper.
     const cv::Rect box(x + 15, y - 25, 90, 20);
     EXPECT_GT(count_read_out_fill(screen(box)), 500);
-    EXPECT_EQ(count_read_out_fill(windows_->capture_screen(std::nullopt)(box)), 0);
+    EXPECT_EQ(count_read_out_fill(platform::to_mat(windows_->capture_screen(std::nullopt))(box)), 0);
     fake_key("Escape", true);
     fake_key("Escape", false);
     ASSERT_TRUE(closed_and_back());
