@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -76,11 +77,19 @@ public:
             complain("no PNG, JPEG or BMP image in the folders given");
             return EXIT_BAD_INPUT;
         }
+        // Decoding runs one image ahead on its own thread: the first one while the models
+        // load, each next one while the current one is recognised.
+        std::future<TimedImage> next = std::async(std::launch::async, decode, files[0]);
+        ensure_engines();
         Json images = Json::array();
         int failed = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (files.size() > 1) std::cerr << fmt::format("[{}/{}] {}", i + 1, files.size(), files[i].filename().string()) << std::endl;
-            const ImageReport report = inspect_image(files[i]);
+            const auto waiting = Clock::now();
+            TimedImage image = next.get();
+            const double waited = seconds_since(waiting);
+            if (i + 1 < files.size()) next = std::async(std::launch::async, decode, files[i + 1]);
+            const ImageReport report = inspect_image(files[i], image, waited);
             if (!report.error.empty()) ++failed;
             images.push_back(image_json(report));
         }
@@ -100,8 +109,8 @@ private:
         if (status_ != EXIT_BAD_INPUT) status_ = status;
     }
 
-    // Engines load once, for the first image that needs them.
-    bool ensure_engines() {
+    // Engines load once, before the first image.
+    void ensure_engines() {
         if (!ocr_ready_) {
             const auto t0 = Clock::now();
             try {
@@ -124,30 +133,40 @@ private:
             }
             load_ms_["translation_model"] = rounded_ms(seconds_since(t0));
         }
-        return ocr_ready_;
     }
 
-    ImageReport inspect_image(const std::filesystem::path& file) {
+    struct TimedImage {
+        LoadedImage image;
+        double seconds = 0.0;
+    };
+
+    static TimedImage decode(const std::filesystem::path& file) {
+        const auto started = Clock::now();
+        LoadedImage image = load_image(file);
+        return {std::move(image), seconds_since(started)};
+    }
+
+    // `waited`: how long the decoded image was waited for, the part of decoding that did not
+    // overlap other work.
+    ImageReport inspect_image(const std::filesystem::path& file, const TimedImage& decoded, double waited) {
         ImageReport report;
         report.file = file.string();
         const auto started = Clock::now();
-        LoadedImage image = load_image(file);
-        if (!image.error.empty()) {
-            fail(EXIT_BAD_INPUT, image.error);
-            report.error = image.error;
+        if (!decoded.image.error.empty()) {
+            fail(EXIT_BAD_INPUT, decoded.image.error);
+            report.error = decoded.image.error;
             return report;
         }
-        const double t_decode = seconds_since(started);
-        if (!ensure_engines()) {
+        if (!ocr_ready_) {
             report.error = ocr_error_;
             return report;
         }
-        const auto work_started = Clock::now();
-        const cv::Mat& frame = image.bgr;
+        const cv::Mat& frame = decoded.image.bgr;
         report.width = frame.cols;
         report.height = frame.rows;
         report.settings = inspect_settings_json(config_, program_dir());
-        report.timings_ms.emplace_back("decode", rounded_ms(t_decode));
+        report.timings_ms.emplace_back("decode", rounded_ms(decoded.seconds));
+        report.timings_ms.emplace_back("decode_wait", rounded_ms(waited));
 
         const std::vector<Zone> include = read_zones(config_, INCLUDE_ZONES);
         const std::vector<Zone> exclude = read_zones(config_, EXCLUDE_ZONES);
@@ -199,7 +218,7 @@ private:
             render(file, frame, overlay.active_items());
             report.timings_ms.emplace_back("render", rounded_ms(seconds_since(t0)));
         }
-        report.timings_ms.emplace_back("total", rounded_ms(seconds_since(work_started) + t_decode));
+        report.timings_ms.emplace_back("total", rounded_ms(seconds_since(started) + waited));
         return report;
     }
 
