@@ -69,14 +69,16 @@ TEST_F(InspectProgram, FolderOfFramesGivesTheLibrarysItemsAndBlocks) {
     write_frame("b_small.png", 3, 1280, 720);
     write_frame("a_full.png", 1, 1920, 1080);
     const auto tsv_dir = temp_ / "tsv";
-    const test::InspectResult run =
-        inspect({shots_.string(), "--config", config_file.string(), "--items-tsv", tsv_dir.string()});
+    const auto report = temp_ / "report.json";
+    const test::InspectResult run = inspect(
+        {shots_.string(), "--config", config_file.string(), "--items-tsv", tsv_dir.string(), "--output", report.string()});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("[1/2] a_full.png"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("[2/2] b_small.png"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("2 image(s), 0 failed"), std::string::npos) << run.err;
 
-    const Json document = Json::parse(run.out);
+    const Json document = Json::parse(test::read_file(report));
     ASSERT_EQ(document["images"].size(), 2u);
     Config cfg;
     load_config_read_only(cfg, config_file);
