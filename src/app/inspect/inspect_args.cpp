@@ -112,11 +112,13 @@ and errors go to stderr. No display is needed.
   --config FILE       use this configuration (read only); default: the data folder's config.json
   --translate         translate the blocks with the configured model and the cache
   --render OUT_DIR    write OUT_DIR/<name>.overlay.png: the image with the overlay drawn on it
+                      (without --translate its boxes hold the text shown while translating)
   --items-tsv OUT_DIR write OUT_DIR/<name>.tsv: one OCR item a line, x1 y1 x2 y2 score text
   --output FILE       write the JSON to FILE instead of stdout
   -h, --help          show this text
 
-Images larger than 40000000 pixels are refused.
+Images larger than 40000000 pixels are refused. With --translate, new translations are
+stored in the cache as the live program stores them.
 
 Exit status: 0 success; 2 bad arguments or an unreadable image (the other images are still
 processed); 1 a processing failure (OCR engine or translation model unavailable, an output
