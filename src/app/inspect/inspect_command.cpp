@@ -275,7 +275,8 @@ private:
                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             paint_overlay_over(picture, config_, items, metrics_);
             std::filesystem::create_directories(*args_.render_dir);
-            if (!picture.save(QString::fromStdString(target.string()), "PNG"))
+            // Quality 80 is zlib's fastest level: screenshots are noisy and compress little anyway.
+            if (!picture.save(QString::fromStdString(target.string()), "PNG", 80))
                 throw std::runtime_error("the picture could not be saved");
         } catch (const std::exception& e) {
             fail(EXIT_PROCESSING_FAILED, "cannot write " + target.string() + ": " + e.what());
