@@ -15,6 +15,7 @@
 #include "grammar/grammar_pass.h"
 #include "inspect_schema.h"
 #include "ocr/ocr_engine.h"
+#include "pipeline/zones.h"
 #include "run_inspect.h"
 #include "translation/text_utils.h"
 
@@ -64,8 +65,10 @@ std::vector<std::array<int, 4>> tsv_boxes(const std::filesystem::path& path) {
 }
 
 TEST_F(InspectProgram, FolderOfFramesGivesTheLibrarysItemsAndBlocks) {
-    // The grammar pass on, so its hook is part of what must agree.
-    const auto config_file = write_config({{"enable_grammar_pass", true}});
+    // The grammar pass on and an exclude zone over the lower left (the dialogue box), so
+    // both are part of what must agree.
+    const auto config_file =
+        write_config({{"enable_grammar_pass", true}, {"exclude_zones", Json::array({{0.0, 0.6, 0.5, 1.0}})}});
     write_frame("b_small.png", 3, 1280, 720);
     write_frame("a_full.png", 1, 1920, 1080);
     const auto tsv_dir = temp_ / "tsv";
@@ -108,6 +111,9 @@ TEST_F(InspectProgram, FolderOfFramesGivesTheLibrarysItemsAndBlocks) {
 
         std::vector<TranslationBlock> blocks =
             make_blocks(items, frame.rows, cfg, 1, frame.cols, nullptr, make_grammar_pass_hook());
+        const std::size_t before_zones = blocks.size();
+        blocks = filter_blocks_by_zones(std::move(blocks), {}, read_zones(cfg, EXCLUDE_ZONES), frame.cols, frame.rows);
+        EXPECT_LT(blocks.size(), before_zones);
         std::erase_if(blocks, [](const TranslationBlock& b) { return normalize_for_matching(b.source_text).empty(); });
         ASSERT_EQ(image["blocks"].size(), blocks.size());
         ASSERT_GE(blocks.size(), 4u);
