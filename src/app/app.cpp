@@ -16,6 +16,7 @@
 #include "log/log_utils.h"
 #include "log/support_package.h"
 #include "translation/local_model.h"
+#include "translation/translator_settings.h"
 #include "ui/control_center/support_package_flow.h"
 
 namespace qvo {
@@ -37,21 +38,6 @@ constexpr HotkeySpec HOTKEYS[] = {
 };
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
-
-TranslatorSettings translator_settings(const Config& config) {
-    TranslatorSettings s;
-    s.glossary = config.get("glossary", Json::object());
-    s.engine_mode = "local_gguf";
-    s.model_path = config.get_string("model_path", "");
-    s.n_gpu_layers = static_cast<int>(config.get_int("n_gpu_layers", -1));
-    s.system_prompt = config.get_string("system_prompt", "");
-    s.n_ctx = static_cast<int>(config.get_int("n_ctx", 2048));
-    s.use_chunking = config.get_bool("use_translation_chunking", false);
-    s.source_lang = config.get_string("source_lang", "en");
-    s.target_lang = config.get_string("target_lang", "ko");
-    s.enable_failure_logging = config.get_bool("enable_failure_logging", false);
-    return s;
-}
 
 }  // namespace
 

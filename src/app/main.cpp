@@ -1,8 +1,13 @@
 // Quelvo: translates the text of another window and draws the translations over it.
 
+#include <cstring>
+#include <iostream>
+
 #include <QApplication>
 
 #include "app/app.h"
+#include "app/inspect/inspect_args.h"
+#include "app/inspect/inspect_command.h"
 #include "app/startup.h"
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
@@ -31,6 +36,12 @@ public:
 
 int main(int argc, char** argv) {
     qvo::ensure_openmp_thread_limit(argv);
+    // The command-line modes come before any platform set-up: they never open a display.
+    if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return qvo::run_inspect(argc, argv);
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << qvo::program_usage();
+        return 0;
+    }
     qvo::platform::init_platform();
     qvo::start_foundation();
     qvo::platform::set_warning_sink([](const std::string& line) { qvo::app_log().warn(line); });

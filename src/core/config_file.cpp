@@ -126,6 +126,13 @@ void load_config(Config& config, const std::filesystem::path& path, UserNotifier
     if (changed || !existed) save_config(config, path);
 }
 
+void load_config_read_only(Config& config, const std::filesystem::path& path) {
+    std::error_code ec;
+    Json content = std::filesystem::exists(path, ec) ? read_config_json(path) : Json::object();
+    repair(content);
+    config.replace(std::move(content));
+}
+
 void save_config(const Config& config) { save_config(config, config_path()); }
 
 void save_config(const Config& config, const std::filesystem::path& path) {

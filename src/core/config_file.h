@@ -19,6 +19,12 @@ class UserNotifier;
 void load_config(Config& config, UserNotifier* notifier);
 void load_config(Config& config, const std::filesystem::path& path, UserNotifier* notifier);
 
+// The configuration in `path` completed and repaired in memory only: the file is never
+// written, and a missing file gives the defaults. Throws (with the reason) when the file
+// exists but cannot be read or is not a configuration. For readers that must leave the
+// user's file alone.
+void load_config_read_only(Config& config, const std::filesystem::path& path);
+
 // Writes the whole mapping atomically. Throws on failure.
 void save_config(const Config& config);
 void save_config(const Config& config, const std::filesystem::path& path);

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
+#include "pipeline/cycle_steps.h"
 #include "pipeline/screen_static.h"
 #include "pipeline/tracking_points.h"
 #include "pipeline/zones.h"
@@ -239,23 +240,7 @@ bool TranslationCycle::is_unchanged(const Run& run, const cv::Mat& frame) {
 }
 
 std::vector<OcrItem> TranslationCycle::recognise(const Run& run, const cv::Mat& frame) {
-    const double min_score = config_.get_double("min_score", 0.6);
-    const std::vector<Zone>& include = run.include_zones;
-    if (!config_.get_bool("zone_only_mode", false) || include.empty())
-        return stages_.ocr.extract_ocr_items(frame, min_score);
-    std::vector<OcrItem> all;
-    int next_id = 1;
-    for (const Zone& zone : include) {
-        const auto r = zone_pixel_rect(zone, frame.cols, frame.rows);
-        if (!r) continue;
-        const cv::Mat crop = frame(cv::Rect(r->x1, r->y1, r->x2 - r->x1, r->y2 - r->y1)).clone();
-        for (OcrItem item : stages_.ocr.extract_ocr_items(crop, min_score)) {
-            item.shift(r->x1, r->y1);
-            item.id = next_id++;
-            all.push_back(std::move(item));
-        }
-    }
-    return all;
+    return recognise_frame(stages_.ocr, config_, frame, run.include_zones);
 }
 
 std::vector<TranslationBlock> TranslationCycle::group(const Run& run, const std::vector<OcrItem>& items, int width,
@@ -266,8 +251,7 @@ std::vector<TranslationBlock> TranslationCycle::group(const Run& run, const std:
         source = merge_source_;
     }
     const MergeGroups merges = source ? source() : MergeGroups{};
-    std::vector<TranslationBlock> blocks = stages_.grouping.make_blocks(items, height, config_, 1, width, &merges);
-    return filter_blocks_by_zones(std::move(blocks), run.include_zones, run.exclude_zones, width, height);
+    return group_frame(stages_.grouping, config_, items, width, height, merges, run.include_zones, run.exclude_zones);
 }
 
 void TranslationCycle::assign_identities(Run& run) {
@@ -288,40 +272,42 @@ void TranslationCycle::store_tracking_points(Run& run, const cv::Mat& frame) {
 void TranslationCycle::decide_blocks(Run& run, const std::vector<ActiveItem>& items) {
     for (const TranslationBlock& block : run.blocks) {
         const TranslationKey key{block.block_id, block.text_hash};
-        if (!run.force && should_skip_translation(block.source_text, &config_)) {
-            run.translations[key] = std::string(SKIP_SENTINEL);
+        const ActiveItem* item = find_item(items, block.block_id);
+        const BlockDecision decision = decide_block(block, config_, stages_.cache, item, run.force);
+        switch (decision.source) {
+        case BlockSource::skipped:
+            run.translations[key] = decision.text;
             block_log(config_, spdlog::level::info,
                       "[TranslationCycle] BlockID: {} | Source: '{}' | Skip Translation (Pre-filtered) | ReqLLM: False",
                       block.block_id, block.source_text);
             continue;
-        }
-        const std::optional<std::string> cached =
-            run.force ? std::nullopt : stages_.cache.get_cache(block.source_text);
-        if (cached && !cached->empty()) {
-            run.translations[key] = *cached;
+        case BlockSource::cache:
+            run.translations[key] = decision.text;
             block_log(config_, spdlog::level::info,
                       "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: True | "
                       "CaseA: False | SimCorrection: False | SimCount: 0 | ReqLLM: False",
                       block.block_id, block.source_text, block.normalized_text, block.match_key);
             continue;
-        }
-        const ActiveItem* item = find_item(items, block.block_id);
-        const int sim_cnt = item ? item->sim_match_count : 0;
-        const bool case_a = item && item->key() == block.match_key;
-        const bool sim_correction = block.is_similar_correction_match.value_or(false);
-        if ((case_a || sim_correction) && !run.force && item && is_valid_translation(item->translated_text)) {
-            run.translations[key] = item->translated_text;
+        case BlockSource::current: {
+            run.translations[key] = decision.text;
+            const bool case_a = item && item->key() == block.match_key;
+            const bool sim_correction = block.is_similar_correction_match.value_or(false);
             block_log(config_, spdlog::level::info,
                       "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: True "
                       "(Bypassed) | CaseA: {} | SimCorrection: {} | SimCount: {} | ReqLLM: False",
-                      block.block_id, block.source_text, block.normalized_text, block.match_key, py_bool(case_a), py_bool(sim_correction), sim_cnt);
+                      block.block_id, block.source_text, block.normalized_text, block.match_key, py_bool(case_a),
+                      py_bool(sim_correction), item ? item->sim_match_count : 0);
             continue;
+        }
+        case BlockSource::model:
+            break;
         }
         run.to_translate.push_back(block);
         block_log(config_, spdlog::level::info,
                   "[TranslationCycle] BlockID: {} | Source: '{}' | Norm: '{}' | MatchKey: '{}' | CacheHit: False | "
                   "CaseA: False | SimCorrection: False | SimCount: {} | ReqLLM: True",
-                  block.block_id, block.source_text, block.normalized_text, block.match_key, sim_cnt);
+                  block.block_id, block.source_text, block.normalized_text, block.match_key,
+                  item ? item->sim_match_count : 0);
     }
 }
 

@@ -157,32 +157,38 @@ bool is_valid_translation(std::string_view candidate, std::string_view /*source_
     return !is_overlay_status_text(candidate);
 }
 
-bool should_skip_translation(std::string_view text, const Config* config) {
+std::optional<std::string_view> skip_rule(std::string_view text, const Config* config) {
     const std::string trimmed_text = trimmed(text);
     const std::u32string chars = code_points(trimmed_text);
-    if (chars.empty()) return true;
+    if (chars.empty()) return "empty";
     // Text with no letter of any script (numbers, symbols) is never worth a model call.
     // Letters of every script count: the source language may be Japanese, Thai, Russian...
-    if (!has_letter(chars)) return true;
+    if (!has_letter(chars)) return "no_letter";
     const std::u32string lowered = code_points(to_lower(trimmed_text));
     const std::u32string cut = strip_brackets(lowered);
     const QString tl = to_qstring(lowered);
     const QString tc = to_qstring(cut);
     const auto& p = patterns();
-    if (full_match(p.number_with_unit, tl)) return true;
-    if (full_match(p.letter_number, tl)) return true;
-    if (!cut.empty() && cut.size() <= 25 && full_match(p.coordinates, tc)) return true;
-    if (full_match(p.version, tl)) return true;
+    if (full_match(p.number_with_unit, tl)) return "number_with_unit";
+    if (full_match(p.letter_number, tl)) return "letter_number";
+    if (!cut.empty() && cut.size() <= 25 && full_match(p.coordinates, tc)) return "coordinates";
+    if (full_match(p.version, tl)) return "version";
     if (in_word_list(tl, {u"dx12", u"dx11", u"cpu", u"beta", u"demo", u"steam overlay", u"early access",
                           u"autosaving", u"fps", u"alpha", u"saving...", u"gpu", u"ping", u"latency", u"vulkan"})) {
-        return true;
+        return "status_word";
     }
-    if (full_match(p.press_key, tl)) return true;
-    if (full_match(p.hotkey_label, tl)) return true;
+    if (full_match(p.press_key, tl)) return "press_key";
+    if (full_match(p.hotkey_label, tl)) return "hotkey_label";
     const bool skip_single_letters = !config || config->get_bool("skip_single_letter_hotkeys", true);
-    if (skip_single_letters && cut.size() == 1 && is_letter(cut.front())) return true;
-    if (full_match(p.bracket_label, to_qstring(chars))) return true;
-    return in_word_list(tl, {u"in", u"off", u"xp", u"id", u"ok", u"no", u"hp", u"x", u"on", u"mp", u"vs", u"y", u"tm", u"z"});
+    if (skip_single_letters && cut.size() == 1 && is_letter(cut.front())) return "single_letter";
+    if (full_match(p.bracket_label, to_qstring(chars))) return "bracket_label";
+    if (in_word_list(tl, {u"in", u"off", u"xp", u"id", u"ok", u"no", u"hp", u"x", u"on", u"mp", u"vs", u"y", u"tm", u"z"}))
+        return "short_word";
+    return std::nullopt;
+}
+
+bool should_skip_translation(std::string_view text, const Config* config) {
+    return skip_rule(text, config).has_value();
 }
 
 }  // namespace qvo

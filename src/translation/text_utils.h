@@ -5,6 +5,7 @@
 // absent text is passed as an empty string_view.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,10 @@ bool is_valid_translation(std::string_view candidate, std::string_view source_te
 // True when the recognised text is screen furniture that is never sent to the model.
 // `config` may be null; it is consulted only for `skip_single_letter_hotkeys`.
 bool should_skip_translation(std::string_view text, const Config* config = nullptr);
+
+// The name of the rule that makes should_skip_translation true ("empty", "no_letter",
+// "number_with_unit", "letter_number", "coordinates", "version", "status_word", "press_key",
+// "hotkey_label", "single_letter", "bracket_label", "short_word"), or nothing.
+std::optional<std::string_view> skip_rule(std::string_view text, const Config* config = nullptr);
 
 }  // namespace qvo

@@ -207,5 +207,32 @@ TEST(ConfigFile, SaveFailureReachesTheCaller) {
     EXPECT_THROW(save_config(cfg, dir / "missing" / "config.json"), std::exception);
 }
 
+// A reader that must not change the user's file: values are repaired in memory only, a
+// missing file gives the defaults without creating it, a broken one is an error, not a reset.
+TEST(ConfigFile, ReadOnlyLoadRepairsInMemoryAndNeverWrites) {
+    test::TempDir dir;
+    const auto path = dir / "config.json";
+    const std::string text = R"({"n_ctx": 2048, "merge_overlapping_mode": "합치기", "font_size": 30})";
+    test::write_file(path, text);
+    Config cfg;
+    load_config_read_only(cfg, path);
+    EXPECT_EQ(cfg.get_int("n_ctx", 0), 4096);
+    EXPECT_EQ(cfg.get_string("merge_overlapping_mode", ""), "merge");
+    EXPECT_EQ(cfg.get_int("font_size", 0), 30);
+    EXPECT_EQ(cfg.get_string("engine_mode", ""), "local_gguf");
+    EXPECT_TRUE(cfg.contains("min_score"));
+    EXPECT_EQ(test::read_file(path), text);
+
+    Config missing;
+    load_config_read_only(missing, dir / "absent.json");
+    EXPECT_TRUE(missing.contains("min_score"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent.json"));
+
+    test::write_file(dir / "broken.json", "{\"ui_lang\": ");
+    Config broken;
+    EXPECT_ANY_THROW(load_config_read_only(broken, dir / "broken.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "broken.json.corrupt"));
+}
+
 }  // namespace
 }  // namespace qvo

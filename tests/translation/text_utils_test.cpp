@@ -336,3 +336,19 @@ TEST(TextUtilsTest, ShouldSkipTranslation) {
 }
 
 }  // namespace
+
+// The rule names are what a report of a skipped block shows; each names the test that fired.
+TEST(SkipRule, NamesTheRuleThatSkips) {
+    const struct {
+        const char* text;
+        std::optional<std::string_view> rule;
+    } cases[] = {
+        {"   ", "empty"},         {"12345", "no_letter"},   {"v1.2.3", "version"},     {"FPS", "status_word"},
+        {"E", "single_letter"},   {"[Continue]", "bracket_label"}, {"OK", "short_word"}, {"Continue", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(qvo::skip_rule(c.text), c.rule);
+        EXPECT_EQ(qvo::should_skip_translation(c.text), c.rule.has_value());
+    }
+}

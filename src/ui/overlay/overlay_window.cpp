@@ -8,10 +8,10 @@
 
 #include "core/config.h"
 #include "log/log_utils.h"
-#include "overlay/fonts/overlay_font.h"
 #include "overlay/model/interaction.h"
 #include "overlay/model/zone_display.h"
 #include "pipeline/zones.h"
+#include "ui/overlay/overlay_picture.h"
 #include "platform/overlay_widget.h"
 #include "platform/overlay_window.h"
 
@@ -88,8 +88,7 @@ void OverlayWindow::render_translations(const std::vector<TranslationBlock>& blo
 }
 
 void OverlayWindow::redraw_active_items() {
-    RedrawSettings settings = read_redraw_settings(config_);
-    settings.fit.font_family = resolve_overlay_font_family(config_);
+    const RedrawSettings settings = overlay_redraw_settings(config_);
     // Until the window is given a size its own is meaningless; the screen stands in for it.
     // A small target keeps its size, so the boxes stay inside it.
     QSize canvas = size();
