@@ -32,6 +32,8 @@ protected:
         const Json config = {{"target_window", TARGET_TITLE},
                              {"enable_performance_logging", true},
                              {"ui_lang", "en"},
+                             // Hand-edited: no such key. Its registration fails; the others work.
+                             {"hotkey_toggle_vis", "ctrl+banana"},
                              {"model_path", model.string()}};
         std::ofstream(config_file()) << config.dump(2);
     }
@@ -65,6 +67,9 @@ TEST_F(HotkeyTabProgramTest, ARecordedTranslateKeyReplacesTheOldOneOnceApplied) 
     std::this_thread::sleep_for(300ms);
     fake_click(cc.x1 + APPLY_X, cc.y1 + APPLY_Y);  // "Apply Hotkeys"
     ASSERT_TRUE(wait_until([&] { return saved_config().value("hotkey_translate", "") == "f9"; }, 10s));
+    // Applying registers every key again; the unknown one fails again and is logged each time.
+    EXPECT_TRUE(wait_until(
+        [&] { return count_log_lines(log_file("app.log"), "Failed to hook hotkey ctrl+banana") == 2; }, 10s));
     press_keys({"Return"});  // the confirmation
     EXPECT_TRUE(wait_until(
         [&] { return count_log_lines(log_file("app.log"), "Successfully hooked global hotkey (Translate): f9") == 1; },

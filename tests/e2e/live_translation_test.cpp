@@ -55,11 +55,6 @@ protected:
     }
 
     // Where the drawn boxes are in a picture: the bounding rectangle of the box colour.
-    static cv::Rect drawn_boxes(const cv::Mat& screen) {
-        cv::Mat mask;
-        cv::inRange(screen, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
-        return cv::boundingRect(mask);
-    }
 };
 
 TEST_F(LiveTranslationTest, HotkeyTranslatesHidesReusesCacheAndFollowsTheWindow) {
@@ -130,7 +125,7 @@ TEST_F(LiveTranslationTest, MinimisedAndRestoredTargetGetsItsTranslationBackOnIt
     save_artifact("e2e_after_restore", after);
 
     const cv::Rect area(target.x1, target.y1, target.width(), target.height());
-    const cv::Rect was = drawn_boxes(before(area)), is = drawn_boxes(after(area));
+    const cv::Rect was = box_colour_bounds(before(area)), is = box_colour_bounds(after(area));
     ASSERT_GT(was.area(), 0);
     EXPECT_NEAR(is.x, was.x, 3);
     EXPECT_NEAR(is.y, was.y, 3);

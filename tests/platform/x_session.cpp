@@ -303,6 +303,11 @@ int count_in_range(const cv::Mat& bgr, cv::Scalar low, cv::Scalar high) {
 int count_red(const cv::Mat& bgr) { return count_in_range(bgr, {0, 0, 200}, {60, 60, 255}); }
 int count_green(const cv::Mat& bgr) { return count_in_range(bgr, {0, 160, 0}, {60, 255, 60}); }
 int count_box_colour(const cv::Mat& bgr) { return count_in_range(bgr, {20, 20, 20}, {30, 30, 30}); }
+cv::Rect box_colour_bounds(const cv::Mat& bgr) {
+    cv::Mat mask;
+    cv::inRange(bgr, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
+    return cv::boundingRect(mask);
+}
 
 void save_artifact(const std::string& name, const cv::Mat& bgr) {
     const std::filesystem::path folder = QVO_ARTIFACT_DIR;

@@ -111,6 +111,8 @@ int count_red(const cv::Mat& bgr);
 int count_green(const cv::Mat& bgr);
 // Pixels of the overlay's default box colour (#191919).
 int count_box_colour(const cv::Mat& bgr);
+// The smallest rectangle around every pixel of that colour: where the translation boxes are.
+cv::Rect box_colour_bounds(const cv::Mat& bgr);
 
 // Saves a test picture under the build folder's artifacts/platform.
 void save_artifact(const std::string& name, const cv::Mat& bgr);

@@ -25,12 +25,6 @@ constexpr const char* TARGET_TITLE = "Quelvo Inspect Target";
 constexpr const char* TRANSLATION = "문을 열어라";
 
 // Where the overlay's boxes are in a picture: the bounding rectangle of the box colour.
-cv::Rect drawn_boxes(const cv::Mat& picture) {
-    cv::Mat mask;
-    cv::inRange(picture, cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), mask);
-    return cv::boundingRect(mask);
-}
-
 class InspectRenderTest : public ProgramTest {};
 
 TEST_F(InspectRenderTest, RenderedPictureHasTheLiveOverlaysBoxInItsPlace) {
@@ -76,7 +70,7 @@ TEST_F(InspectRenderTest, RenderedPictureHasTheLiveOverlaysBoxInItsPlace) {
     ASSERT_EQ(rendered.size(), capture.size());
     save_artifact("inspect_rendered_overlay", rendered);
 
-    const cv::Rect was = drawn_boxes(live), is = drawn_boxes(rendered);
+    const cv::Rect was = box_colour_bounds(live), is = box_colour_bounds(rendered);
     ASSERT_GT(was.area(), 3000);
     EXPECT_NEAR(is.x, was.x, 2);
     EXPECT_NEAR(is.y, was.y, 2);

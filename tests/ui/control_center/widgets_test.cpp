@@ -204,20 +204,17 @@ TEST_F(ControlCenterTest, DashboardModelChoiceShowsItsDescription) {
 
 // The real dialog, driven once it is up: where it opened, which filter it preselected, and
 // what comes back when the user picks a file or cancels.
+int value_of(const QAbstractSlider* control) { return control->value(); }
+int value_of(const QComboBox* control) { return control->currentIndex(); }
+
 // Whether a wheel turn over `control` changed its value.
-bool wheel_changes(QAbstractSlider* control) {
-    const int before = control->value();
+template <typename Control>
+bool wheel_changes(Control* control) {
+    const int before = value_of(control);
     QWheelEvent turn(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(control, &turn);
-    return control->value() != before;
-}
-bool wheel_changes(QComboBox* control) {
-    const int before = control->currentIndex();
-    QWheelEvent turn(QPointF(5, 5), control->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(control, &turn);
-    return control->currentIndex() != before;
+    return value_of(control) != before;
 }
 
 TEST(PageWheelGuard, ValueControlsOnAScrollingPageTakeTheWheelOnlyOnceFocused) {
