@@ -55,7 +55,7 @@ build_llama() {
     local got
     got="$(git -C "$work/llama.cpp" rev-parse HEAD)"
     [ "$got" = "$LLAMA_COMMIT" ] || die "llama.cpp bundle is at commit $got, expected $LLAMA_COMMIT"
-    log "llama.cpp: building commit $got with llama-server (takes 15-20 minutes on two cores)"
+    log "llama.cpp: building commit $got with llama-server (about 6 minutes on two cores)"
     rm -rf "$prefix"
     cmake -S "$work/llama.cpp" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" \
         "${LLAMA_CMAKE_OPTIONS[@]}" >"$work/configure.log" 2>&1 \
