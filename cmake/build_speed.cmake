@@ -61,6 +61,9 @@ function(qvo_add_pch_target name)
   add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
   target_link_libraries(${name} PUBLIC qvo_pch_usage ${ARGN})
   target_precompile_headers(${name} PRIVATE ${QVO_PCH_HEADERS})
+  # clang stamps the header's inputs' times into it, so no compile that uses it would ever
+  # come from the compiler cache again.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
 endfunction()
 
 function(qvo_make_pch_targets)

@@ -37,14 +37,8 @@ log() { printf '[fuzz] %s\n' "$*"; }
 command -v clang++ >/dev/null || { echo "clang++ is missing (Debian packages clang, libclang-rt-14-dev)" >&2; exit 1; }
 build() {
     log "building ${targets[*]} into $build_dir"
-    qvo_use_ccache "$root"
-    # shellcheck disable=SC2086
-    cmake -S "$root" -B "$build_dir" -G Ninja $QVO_LAUNCHER \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVO_DEBUG_LEVEL=1 \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \
-        -DQVO_FUZZ=ON -DQVO_SANITIZE=address,undefined \
-        -DQVO_BUILD_TESTS=OFF -DQVO_BUILD_BENCH=OFF >/dev/null
+    qvo_configure_instrumented "$root" "$build_dir" -DQVO_FUZZ=ON -DQVO_SANITIZE=address,undefined \
+        -DQVO_BUILD_TESTS=OFF
     cmake --build "$build_dir" -j "${QVO_JOBS:-2}" --target "${targets[@]}"
 }
 qvo_phase "fuzz build" build

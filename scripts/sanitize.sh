@@ -5,8 +5,7 @@
 #   tsan  ThreadSanitizer, the tests that exercise threads (QVO_TSAN_TESTS, a ctest -R regex)
 # Usage: scripts/sanitize.sh [asan|tsan|all] [extra ctest arguments]   (default: all)
 # Build folders: $QVO_SANITIZE_ROOT/build-asan and build-tsan (default: the repository).
-# Each tree builds only the test programs it runs, with line tables for symbolised stacks,
-# and with clang, which compiles instrumented code about three times as fast as GCC.
+# Each tree builds only the test programs it runs (see qvo_configure_instrumented).
 # Run scripts/setup.sh first; two build jobs unless QVO_JOBS says otherwise.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -32,14 +31,8 @@ build() {
     local dir="$1" sanitizers="$2"
     shift 2
     log "building with -fsanitize=$sanitizers into $dir"
-    qvo_use_ccache "$root"
-    # shellcheck disable=SC2086
-    cmake -S "$root" -B "$dir" -G Ninja $QVO_LAUNCHER \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVO_DEBUG_LEVEL=1 \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \
-        -DQVO_OCR_MODELS_DIR="$OCR_MODELS_DIR" \
-        -DQVO_SANITIZE="$sanitizers" -DQVO_BUILD_BENCH=OFF -DQVO_PROGRAM_TESTS=OFF >/dev/null
+    qvo_configure_instrumented "$root" "$dir" -DQVO_OCR_MODELS_DIR="$OCR_MODELS_DIR" \
+        -DQVO_SANITIZE="$sanitizers" -DQVO_PROGRAM_TESTS=OFF
     cmake --build "$dir" -j "${QVO_JOBS:-2}" --target "$@"
 }
 

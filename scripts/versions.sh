@@ -37,3 +37,18 @@ qvo_use_ccache() {
     export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
     QVO_LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 }
+
+# Configures an instrumented tree (sanitizers, fuzzing) of the checkout ROOT in DIR: clang,
+# which compiles instrumented code about three times as fast as GCC, line tables for
+# symbolised stacks instead of full debug information, the pinned llama.cpp, the compiler
+# cache. Usage: qvo_configure_instrumented ROOT DIR [CMAKE_ARG...]
+qvo_configure_instrumented() {
+    local root="$1" dir="$2"
+    shift 2
+    qvo_use_ccache "$root"
+    # shellcheck disable=SC2086
+    cmake -S "$root" -B "$dir" -G Ninja $QVO_LAUNCHER \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVO_DEBUG_LEVEL=1 \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" -DQVO_BUILD_BENCH=OFF "$@" >/dev/null
+}
