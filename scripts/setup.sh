@@ -6,6 +6,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=scripts/versions.sh
 source "$here/versions.sh"
+# shellcheck source=scripts/phases.sh
+source "$here/phases.sh"
 
 log() { printf '[setup] %s\n' "$*"; }
 die() { printf '[setup] ERROR: %s\n' "$*" >&2; exit 1; }
@@ -33,11 +35,8 @@ install_packages() {
         >>"$apt_log" 2>&1 || { tail -n 20 "$apt_log" >&2; die "apt-get install failed (log: $apt_log)"; }
 }
 
-llama_prefix() { echo "$QVO_CACHE_DIR/llama-$LLAMA_COMMIT"; }
-
 build_llama() {
-    local prefix work tarball
-    prefix="$(llama_prefix)"
+    local prefix="$LLAMA_PREFIX" work tarball
     if [ -f "$prefix/.complete" ]; then
         log "llama.cpp: cached build at $prefix"
         return
@@ -56,19 +55,21 @@ build_llama() {
     local got
     got="$(git -C "$work/llama.cpp" rev-parse HEAD)"
     [ "$got" = "$LLAMA_COMMIT" ] || die "llama.cpp bundle is at commit $got, expected $LLAMA_COMMIT"
-    log "llama.cpp: building commit $got (takes 10-16 minutes on two cores)"
+    log "llama.cpp: building commit $got with llama-server (about 6 minutes on two cores)"
     rm -rf "$prefix"
-    cmake -S "$work/llama.cpp" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-        -DBUILD_SHARED_LIBS=OFF -DGGML_NATIVE=OFF -DGGML_OPENMP=OFF -DGGML_CCACHE=OFF \
-        -DLLAMA_BUILD_COMMON=OFF -DLLAMA_BUILD_TESTS=OFF -DLLAMA_BUILD_TOOLS=OFF \
-        -DLLAMA_BUILD_EXAMPLES=OFF -DLLAMA_BUILD_SERVER=OFF -DLLAMA_BUILD_APP=OFF \
-        -DLLAMA_OPENSSL=OFF -DLLAMA_CURL=OFF >"$work/configure.log" 2>&1 \
+    cmake -S "$work/llama.cpp" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" \
+        "${LLAMA_CMAKE_OPTIONS[@]}" >"$work/configure.log" 2>&1 \
         || { tail -n 30 "$work/configure.log" >&2; die "llama.cpp configure failed"; }
-    cmake --build "$work/build" -j "${QVO_JOBS:-2}" >"$work/build.log" 2>&1 \
+    cmake --build "$work/build" -j "${QVO_JOBS:-2}" --target "${LLAMA_TARGETS[@]}" >"$work/build.log" 2>&1 \
         || { tail -n 30 "$work/build.log" >&2; die "llama.cpp build failed"; }
-    cmake --install "$work/build" >/dev/null || die "llama.cpp install failed"
-    echo "$LLAMA_COMMIT" >"$prefix/.complete"
+    cmake --install "$work/build" >"$work/install.log" 2>&1 \
+        || { tail -n 30 "$work/install.log" >&2; die "llama.cpp install failed"; }
+    # The common library is not installed by llama.cpp itself; the model-server tests use it.
+    mkdir -p "$prefix/include/llama-common"
+    cp "$work/llama.cpp/common/"*.h "$prefix/include/llama-common/"
+    find "$work/build/common" -name 'libllama-common*.a' -exec cp {} "$prefix/lib/" \;
+    [ -x "$prefix/bin/llama-server" ] || die "llama.cpp install has no llama-server"
+    printf '%s\n' "$LLAMA_COMMIT" "${LLAMA_CMAKE_OPTIONS[@]}" "${LLAMA_TARGETS[@]}" >"$prefix/.complete"
     rm -rf "$work"
     log "llama.cpp: installed to $prefix"
 }
@@ -115,11 +116,15 @@ prepare_ocr_models() {
     log "OCR models: prepared in $out"
 }
 
-main() {
+set_up() {
     install_packages
     mkdir -p "$QVO_CACHE_DIR"
-    build_llama
     prepare_ocr_models
+}
+
+main() {
+    qvo_phase "set-up" set_up
+    qvo_phase "llama.cpp" build_llama
 }
 
 main "$@"

@@ -60,7 +60,7 @@ void WindowTracker::tick() {
     // places it passes) may be composed from the screen around it: it is never compared with
     // anything. The flow goes on from the first grab at a place the window has stayed at.
     if (moved) cycle_.set_prev_gray_img({});
-    else perform_optical_flow_tracking(rect);
+    else perform_optical_flow_tracking(title, rect);
 }
 
 void WindowTracker::leave_target() {
@@ -80,9 +80,17 @@ void WindowTracker::start_tracking_afresh() {
     });
 }
 
-void WindowTracker::perform_optical_flow_tracking(const CaptureRect& bbox) {
+void WindowTracker::perform_optical_flow_tracking(const std::string& title, const CaptureRect& bbox) {
     const std::optional<Frame> frame = capturer_.capture_screen(bbox);
     if (!frame || frame->empty()) return;
+    // The window may have moved between its lookup and the grab, which then shows its text
+    // shifted by the move: such a picture is never compared, and the next tick follows the
+    // window to its new place.
+    const WindowLookup after = locator_.get_window_rect_by_title(title);
+    if (!after.found() || after.rect != bbox) {
+        cycle_.set_prev_gray_img({});
+        return;
+    }
     cv::Mat grey;
     cv::cvtColor(*frame, grey, cv::COLOR_BGR2GRAY);
     // One step with the cycle's lock: a picture the cycle stores meanwhile is kept.

@@ -6,6 +6,7 @@
 // The previous grey picture is shared with the cycle's worker thread through the cycle.
 
 #include <functional>
+#include <string>
 
 #include "app/views.h"
 #include "overlay/model/overlay_model.h"
@@ -25,7 +26,7 @@ public:
     // One tick; errors are logged and never leave it.
     void track_target_window();
 
-    void perform_optical_flow_tracking(const CaptureRect& bbox);
+    void perform_optical_flow_tracking(const std::string& title, const CaptureRect& bbox);
 
 private:
     void tick();

@@ -12,13 +12,14 @@
 namespace qvo {
 namespace {
 
-using Json = nlohmann::json;
+// Model answers keep no key order; qvo::Json (ordered) is for our own files.
+using AnswerJson = nlohmann::json;
 
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-bool is_translated_array(const Json& value, const std::vector<std::string>& keys) {
+bool is_translated_array(const AnswerJson& value, const std::vector<std::string>& keys) {
     if (!value.is_array() || value.empty()) return false;
-    return std::any_of(value.begin(), value.end(), [&](const Json& element) {
+    return std::any_of(value.begin(), value.end(), [&](const AnswerJson& element) {
         return element.is_object() &&
                std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return element.contains(k); });
     });
@@ -35,7 +36,7 @@ bool mentions_a_key(const std::string& candidate, const std::vector<std::string>
                        [&](const std::string& k) { return lowered.contains(QString::fromStdString(k)); });
 }
 
-ArrayRecovery accepted(Json array, const char* mode, double confidence) {
+ArrayRecovery accepted(AnswerJson array, const char* mode, double confidence) {
     return {std::move(array), std::string(mode), confidence, true};
 }
 
@@ -45,8 +46,8 @@ std::vector<std::string> target_keys(std::string_view target_lang) {
     return {"translated", "translated_text", "ko", to_qstring(target_lang).toLower().toStdString()};
 }
 
-std::optional<Json> parse_json(std::string_view text) {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+std::optional<AnswerJson> parse_json(std::string_view text) {
+    AnswerJson value = AnswerJson::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
 }
@@ -55,7 +56,7 @@ std::optional<std::string> decode_json_string(std::string_view content) {
     std::string literal;
     literal.reserve(content.size() + 2);
     literal.append("\"").append(content).append("\"");
-    const std::optional<Json> value = parse_json(literal);
+    const std::optional<AnswerJson> value = parse_json(literal);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
 }
@@ -99,7 +100,7 @@ ArrayRecovery parse_repaired_json_candidates(std::string_view text, std::string_
                                              const ArrayFilter& usable) {
     if (text.empty()) return {};
     const std::vector<std::string> keys = target_keys(target_lang);
-    const auto answers = [&](const std::optional<Json>& value) {
+    const auto answers = [&](const std::optional<AnswerJson>& value) {
         return value && is_translated_array(*value, keys) && (!usable || usable(*value));
     };
     if (const auto whole = parse_json(text); answers(whole)) return accepted(*whole, "direct_json", DIRECT_JSON_CONFIDENCE);

@@ -2,9 +2,11 @@
 // Stand-ins for the window system and the windows that run control and window tracking
 // drive; the cycle's stages come from the pipeline's fakes.
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -22,12 +24,14 @@
 
 namespace qvo::test {
 
-// Windows by exact title; every capture returns `frame` (or the next of `frames`).
+// Windows by exact title; every capture returns `frame`. `during_capture` runs inside a grab,
+// as a window that moves between its lookup and the grab.
 struct FakeWindowSystem final : platform::WindowSystem {
     std::map<std::string, platform::WindowGeometry> windows;
     cv::Mat frame = cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 40, 40));
     std::vector<std::optional<platform::ScreenRect>> captures;
     bool fail_capture = false;
+    std::function<void()> during_capture;
 
     std::optional<platform::WindowGeometry> get_window_rect_by_title(const std::string& title) override {
         const auto found = windows.find(title);
@@ -38,6 +42,7 @@ struct FakeWindowSystem final : platform::WindowSystem {
     platform::Image capture_screen(const std::optional<platform::ScreenRect>& bbox) override {
         captures.push_back(bbox);
         if (fail_capture) throw std::runtime_error("grab failed");
+        if (during_capture) std::exchange(during_capture, nullptr)();
         return platform::to_image(frame);
     }
     platform::ScreenRect primary_monitor() override { return {0, 0, 1920, 1080}; }

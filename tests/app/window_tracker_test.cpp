@@ -151,6 +151,29 @@ TEST_F(WindowTrackerTest, PicturesGrabbedWhileTheWindowMovesNeverMoveTheBoxes) {
     EXPECT_NEAR(first_box()[1], 100, 1.5);
 }
 
+// The window moves after the tick has found it and before the grab: the grab, composed at the
+// old place, shows the text shifted by the move. The boxes must stay on their text and the
+// overlay follow the window.
+TEST_F(WindowTrackerTest, AGrabRacingAMoveOfTheWindowNeverMovesTheBoxes) {
+    place_overlay();
+    draw_first_line(text_page(0));
+    const CaptureRect moved{300, 180, 1100, 780};
+    windows.during_capture = [&] {
+        place_window(moved);
+        windows.frame = text_page(20);
+    };
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 120, 1.5) << "the grab from before the move is not compared";
+
+    windows.frame = text_page(0);
+    for (int i = 0; i < 2; ++i) tracker.track_target_window();
+    EXPECT_EQ(overlay.rect, moved);
+    EXPECT_NEAR(first_box()[1], 120, 1.5);
+    windows.frame = text_page(-20);
+    tracker.track_target_window();
+    EXPECT_NEAR(first_box()[1], 100, 1.5) << "and the boxes follow the text again";
+}
+
 TEST_F(WindowTrackerTest, OverlayComesBackWhenTheTargetIsRestoredInPlace) {
     tracker.track_target_window();
     ASSERT_TRUE(overlay.shown);

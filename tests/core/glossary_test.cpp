@@ -161,7 +161,7 @@ TEST(GlossaryCsv, TextThatIsNotUtf8OrLeavesAQuoteOpenIsRefused) {
         {"h,h\nA,\"closed\" then more\n", "row 2"},
         {kBom + kBom + "\"h\",h\n", "row 1"},  // only one byte-order mark is taken off
     };
-    for (const auto& [text, reason] : cases) expect_refused([&] { return parse_glossary_csv(text); }, reason, text);
+    for (const auto& c : cases) expect_refused([&] { return parse_glossary_csv(c.first); }, c.second, c.first);
 }
 
 TEST(GlossaryCsv, FilesThatCannotBeReadOrAreTooLargeAreRefused) {
@@ -177,8 +177,8 @@ TEST(GlossaryCsv, FilesThatCannotBeReadOrAreTooLargeAreRefused) {
         {dir.path(), "cannot read"},
         {huge, "larger than 10 MB"},
     };
-    for (const auto& [path, reason] : cases)
-        expect_refused([&] { return read_glossary_csv(path); }, reason, path.string());
+    for (const auto& c : cases)
+        expect_refused([&] { return read_glossary_csv(c.first); }, c.second, c.first.string());
 }
 
 // The write fails part-way, as on a full disk: a file size limit lets the first bytes through.

@@ -88,7 +88,9 @@ TEST_F(LiveTranslationTest, HotkeyTranslatesHidesReusesCacheAndFollowsTheWindow)
     EXPECT_TRUE(wait_until([&] { return boxes_around(moved) > 3000 && count_box_colour(grab_root()(cv::Rect(target.x1, target.y1 + 200, 90, 100))) == 0; }, 5s));
     save_artifact("e2e_moved", grab_root());
 
-    // Scrolled content: the box moves up with its line.
+    // Scrolled content: the box moves up with its line. The tracker compares nothing taken
+    // while the window moves, so the scroll comes once it has a picture at the new place.
+    std::this_thread::sleep_for(300ms);
     const int before = boxes_around(moved, 0, -20);
     target_.signal(SIGUSR1);
     EXPECT_TRUE(wait_until([&] { return boxes_around(moved, 0, -20) > before; }, 5s));

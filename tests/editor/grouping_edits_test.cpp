@@ -208,7 +208,9 @@ TEST_F(GroupingEditsTest, ConcurrentReadersOnlySeeWholeStates) {
             ++reads;
         }
     });
-    for (int round = 0; round < 300; ++round) {
+    // On a busy machine the reader may start after 300 rounds: the edits go on until it has
+    // read while they ran.
+    for (int round = 0; round < 300 || reads.load() < 100; ++round) {
         edits.merge({"a1", "a2"});
         edits.merge({"b1", "b2"});
         edits.merge({"c1", "c2"});

@@ -14,7 +14,7 @@ namespace {
 const char* const kLong = "one two three four five six";
 const char* const kMid = "one two three";
 
-OcrItem line(const std::string& text, int x1, int y1, int x2, int y2, const char* type = "TEXT") {
+OcrItem typed_line(const std::string& text, int x1, int y1, int x2, int y2, const char* type = "TEXT") {
     OcrItem it = make_ocr_item(0, text, 0.9, {x1, y1, x2, y2});
     it.type = type;
     return it;
@@ -60,27 +60,27 @@ struct PairCase {
 };
 
 std::vector<PairCase> pair_fixture() {
-    const OcrItem top = line(kLong, 100, 100, 500, 130);
+    const OcrItem top = typed_line(kLong, 100, 100, 500, 130);
     return {
-        {"aligned paragraph", top, line(kLong, 100, 140, 480, 170), true, true, true, true},
-        {"gap beyond the limit", top, line(kLong, 100, 200, 480, 230), false, true, true, true},
-        {"overlap of 10 px", top, line(kLong, 100, 120, 480, 150), false, true, true, true},
-        {"overlap of exactly 5 px", top, line(kLong, 100, 125, 480, 155), true, true, true, true},
-        {"overlap of 20 px", top, line(kLong, 100, 110, 480, 140), false, true, true, true},
-        {"left offset 60 px", line(kMid, 100, 100, 400, 130), line(kMid, 160, 140, 600, 170), true, true, true, true},
-        {"left offset 120 px, short lines", line(kMid, 100, 100, 400, 130), line(kMid, 220, 140, 520, 170), true, false,
+        {"aligned paragraph", top, typed_line(kLong, 100, 140, 480, 170), true, true, true, true},
+        {"gap beyond the limit", top, typed_line(kLong, 100, 200, 480, 230), false, true, true, true},
+        {"overlap of 10 px", top, typed_line(kLong, 100, 120, 480, 150), false, true, true, true},
+        {"overlap of exactly 5 px", top, typed_line(kLong, 100, 125, 480, 155), true, true, true, true},
+        {"overlap of 20 px", top, typed_line(kLong, 100, 110, 480, 140), false, true, true, true},
+        {"left offset 60 px", typed_line(kMid, 100, 100, 400, 130), typed_line(kMid, 160, 140, 600, 170), true, true, true, true},
+        {"left offset 120 px, short lines", typed_line(kMid, 100, 100, 400, 130), typed_line(kMid, 220, 140, 520, 170), true, false,
          true, true},
-        {"left offset 120 px, long lines", line(kLong, 100, 100, 400, 130), line(kLong, 220, 140, 520, 170), true, true,
+        {"left offset 120 px, long lines", typed_line(kLong, 100, 100, 400, 130), typed_line(kLong, 220, 140, 520, 170), true, true,
          true, true},
-        {"centred with a large start offset", top, line(kLong, 200, 140, 400, 170), true, true, true, true},
-        {"font half the height", top, line(kLong, 100, 140, 480, 155), true, true, false, true},
-        {"much narrower line", line(kLong, 100, 100, 600, 130), line(kLong, 100, 140, 180, 170), true, true, true, false},
-        {"interface lines", line("HP 100", 100, 100, 300, 130, "UI"), line("MP 50", 100, 140, 300, 170, "UI"), true,
+        {"centred with a large start offset", top, typed_line(kLong, 200, 140, 400, 170), true, true, true, true},
+        {"font half the height", top, typed_line(kLong, 100, 140, 480, 155), true, true, false, true},
+        {"much narrower line", typed_line(kLong, 100, 100, 600, 130), typed_line(kLong, 100, 140, 180, 170), true, true, true, false},
+        {"interface lines", typed_line("HP 100", 100, 100, 300, 130, "UI"), typed_line("MP 50", 100, 140, 300, 170, "UI"), true,
          true, true, true},
-        {"text above interface", top, line("MP 50", 100, 140, 480, 170, "UI"), true, true, true, true},
-        {"single words", line("Yes", 100, 100, 200, 130), line("No", 100, 140, 190, 170), true, true, true, true},
-        {"centres far apart", line(kLong, 100, 100, 800, 130), line(kLong, 150, 140, 200, 170), true, true, true, false},
-        {"tall lines, wide gap", line(kLong, 100, 100, 500, 150), line(kLong, 100, 230, 500, 280), true, true, true,
+        {"text above interface", top, typed_line("MP 50", 100, 140, 480, 170, "UI"), true, true, true, true},
+        {"single words", typed_line("Yes", 100, 100, 200, 130), typed_line("No", 100, 140, 190, 170), true, true, true, true},
+        {"centres far apart", typed_line(kLong, 100, 100, 800, 130), typed_line(kLong, 150, 140, 200, 170), true, true, true, false},
+        {"tall lines, wide gap", typed_line(kLong, 100, 100, 500, 150), typed_line(kLong, 100, 230, 500, 280), true, true, true,
          true},
     };
 }
@@ -106,7 +106,7 @@ TEST_F(GroupingExplanationTest, RecordMatchesTheGroupingScoreAndLimits) {
 }
 
 TEST_F(GroupingExplanationTest, MangaModeLoosensFourLimitsButNotTheScore) {
-    const OcrItem upper = line(kMid, 100, 100, 600, 130), lower = line(kMid, 220, 140, 300, 170);
+    const OcrItem upper = typed_line(kMid, 100, 100, 600, 130), lower = typed_line(kMid, 220, 140, 300, 170);
     const RelationRecord plain = analyze(upper, lower);
     config.set("manga_mode", true);
     const RelationRecord manga = analyze(upper, lower);
@@ -126,7 +126,7 @@ TEST_F(GroupingExplanationTest, MangaModeLoosensFourLimitsButNotTheScore) {
 }
 
 TEST_F(GroupingExplanationTest, UserConstraintsNeedBothLinesInOneGroup) {
-    const OcrItem a = line(kLong, 100, 100, 500, 130), b = line(kLong, 100, 140, 480, 170);
+    const OcrItem a = typed_line(kLong, 100, 100, 500, 130), b = typed_line(kLong, 100, 140, 480, 170);
     const std::string sa = get_box_signature(a), sb = get_box_signature(b);
     merges = {{sa, "other"}, {sb}};
     separates = {{"x", sb, sa}};
@@ -136,7 +136,7 @@ TEST_F(GroupingExplanationTest, UserConstraintsNeedBothLinesInOneGroup) {
 }
 
 TEST_F(GroupingExplanationTest, TwoLineReportInFull) {
-    const OcrItem a = line(kMid, 100, 100, 400, 130), b = line("four five", 160, 140, 600, 170);
+    const OcrItem a = typed_line(kMid, 100, 100, 400, 130), b = typed_line("four five", 160, 140, 600, 170);
     const std::vector<ReportLine> expected = {
         {"▶ [기본 정보 (Block Info)]", ReportStyle::header},
         {" - ID: B3", ReportStyle::plain},
@@ -156,9 +156,9 @@ TEST_F(GroupingExplanationTest, TwoLineReportInFull) {
 }
 
 TEST_F(GroupingExplanationTest, ThreeLinesGiveTwoPairsTopDown) {
-    const auto lines = report(0, {make_block(1, {line("third line here", 100, 180, 480, 210),
-                                                 line("first line here", 100, 100, 500, 130),
-                                                 line("second line here", 100, 140, 480, 170)})});
+    const auto lines = report(0, {make_block(1, {typed_line("third line here", 100, 180, 480, 210),
+                                                 typed_line("first line here", 100, 100, 500, 130),
+                                                 typed_line("second line here", 100, 140, 480, 170)})});
     std::vector<std::string> pairs;
     for (const auto& l : lines) {
         if (contains(l.text, "➔")) pairs.push_back(l.text);
@@ -176,18 +176,18 @@ TEST_F(GroupingExplanationTest, PairVerdictsInTheReport) {
         bool passed;
     } cases[] = {
         // The grouping admits overlaps down to -15 px, the report's vertical test only to -5.
-        {"overlap of 10 px", line(kLong, 100, 100, 500, 130), line(kLong, 100, 120, 480, 150), "Y Gap", false},
-        {"overlap of 10 px", line(kLong, 100, 100, 500, 130), line(kLong, 100, 120, 480, 150), "Merge Score", true},
-        {"interface lines", line("HP 100", 100, 100, 300, 130, "UI"), line("MP 50", 100, 140, 300, 170, "UI"), "Y Gap",
+        {"overlap of 10 px", typed_line(kLong, 100, 100, 500, 130), typed_line(kLong, 100, 120, 480, 150), "Y Gap", false},
+        {"overlap of 10 px", typed_line(kLong, 100, 100, 500, 130), typed_line(kLong, 100, 120, 480, 150), "Merge Score", true},
+        {"interface lines", typed_line("HP 100", 100, 100, 300, 130, "UI"), typed_line("MP 50", 100, 140, 300, 170, "UI"), "Y Gap",
          true},
-        {"interface lines", line("HP 100", 100, 100, 300, 130, "UI"), line("MP 50", 100, 140, 300, 170, "UI"),
+        {"interface lines", typed_line("HP 100", 100, 100, 300, 130, "UI"), typed_line("MP 50", 100, 140, 300, 170, "UI"),
          "Alignment", true},
-        {"interface lines", line("HP 100", 100, 100, 300, 130, "UI"), line("MP 50", 100, 140, 300, 170, "UI"),
+        {"interface lines", typed_line("HP 100", 100, 100, 300, 130, "UI"), typed_line("MP 50", 100, 140, 300, 170, "UI"),
          "Font Size", true},
-        {"interface lines", line("HP 100", 100, 100, 300, 130, "UI"), line("MP 50", 100, 140, 300, 170, "UI"),
+        {"interface lines", typed_line("HP 100", 100, 100, 300, 130, "UI"), typed_line("MP 50", 100, 140, 300, 170, "UI"),
          "Merge Score): 0.00", false},
-        {"centred", line(kLong, 100, 100, 500, 130), line(kLong, 200, 140, 400, 170), "중앙 정렬됨", true},
-        {"beyond range", line(kMid, 100, 100, 400, 130), line(kMid, 220, 140, 520, 170), "정렬 범위 초과", false},
+        {"centred", typed_line(kLong, 100, 100, 500, 130), typed_line(kLong, 200, 140, 400, 170), "중앙 정렬됨", true},
+        {"beyond range", typed_line(kMid, 100, 100, 400, 130), typed_line(kMid, 220, 140, 520, 170), "정렬 범위 초과", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.line_part);
@@ -197,21 +197,21 @@ TEST_F(GroupingExplanationTest, PairVerdictsInTheReport) {
         EXPECT_EQ(l.style, c.passed ? ReportStyle::pass : ReportStyle::fail);
     }
 
-    OcrItem upper = line(kLong, 100, 100, 500, 130), lower = line(kLong, 100, 120, 480, 150);
+    OcrItem upper = typed_line(kLong, 100, 100, 500, 130), lower = typed_line(kLong, 100, 120, 480, 150);
     upper.id = 1, lower.id = 2;
     const auto chained = make_blocks({upper, lower}, 1080, config);
     EXPECT_EQ(chained.size(), 1u) << "the overlapping pair above is one block for the grouping";
 }
 
 TEST_F(GroupingExplanationTest, WidthPenaltyLineOnlyWhenTheWidthTestFails) {
-    const auto narrow = report(0, {make_block(1, {line(kLong, 100, 100, 600, 130), line(kLong, 100, 140, 180, 170)})});
-    const auto wide = report(0, {make_block(1, {line(kLong, 100, 100, 600, 130), line(kLong, 100, 140, 500, 170)})});
+    const auto narrow = report(0, {make_block(1, {typed_line(kLong, 100, 100, 600, 130), typed_line(kLong, 100, 140, 180, 170)})});
+    const auto wide = report(0, {make_block(1, {typed_line(kLong, 100, 100, 600, 130), typed_line(kLong, 100, 140, 500, 170)})});
     EXPECT_EQ(find_line(narrow, "너비"), (ReportLine{"   * 글씨 너비 비율 페널티 발생: 16.0% (기준: 20.0%)", ReportStyle::fail}));
     EXPECT_EQ(count_lines(wide, "너비"), 0);
 }
 
 TEST_F(GroupingExplanationTest, SingleLineBlockNamesWhyItStayedApart) {
-    const OcrItem own = line("Hello there friend", 100, 100, 500, 130);
+    const OcrItem own = typed_line("Hello there friend", 100, 100, 500, 130);
     const std::string no_other = " 화면 상에 분석할 수 있는 다른 인접 텍스트 블록이 존재하지 않습니다.";
     const std::string catch_all = "기타 옵션 또는 레이아웃 유사도 임계치에 의해 분리 판정되었습니다.";
     struct Case {
@@ -219,13 +219,13 @@ TEST_F(GroupingExplanationTest, SingleLineBlockNamesWhyItStayedApart) {
         std::vector<OcrItem> others;  // each its own block
         std::vector<std::string> reasons;
     } cases[] = {
-        {"far below", {line(kLong, 100, 300, 480, 330)}, {"• 수직 줄 간격 (Y Gap) 초과: 실제 170.0px > 허용 기준 58.0px"}},
+        {"far below", {typed_line(kLong, 100, 300, 480, 330)}, {"• 수직 줄 간격 (Y Gap) 초과: 실제 170.0px > 허용 기준 58.0px"}},
         {"fails only by score",
-         {line("Yes", 180, 140, 300, 170)},
+         {typed_line("Yes", 180, 140, 300, 170)},
          {"• 페널티 누적으로 병합 임계 점수 미달: 점수 0.67 < 기준 0.75"}},
-        {"fails nothing", {line(kLong, 100, 140, 480, 170)}, {"• " + catch_all}},
+        {"fails nothing", {typed_line(kLong, 100, 140, 480, 170)}, {"• " + catch_all}},
         {"neighbour above, several faults",
-         {line(kLong, 300, 52, 900, 70)},
+         {typed_line(kLong, 300, 52, 900, 70)},
          {"• X축 정렬 오차 범위 초과: 시작X 편차 200.0px > 허용치 90px 및 중앙X 편차 300.0px > 허용치 25px",
           "• 폰트 크기 비율 기준 미달: 두 줄의 높이비가 60.0%로 기준치(66.7%)보다 작음 (글씨 크기 차이가 너무 큼)"}},
     };
@@ -251,11 +251,11 @@ TEST_F(GroupingExplanationTest, SingleLineBlockNamesWhyItStayedApart) {
 }
 
 TEST_F(GroupingExplanationTest, NearestBlockAndPartnerLine) {
-    const OcrItem own = line("alone", 100, 300, 300, 330);
-    const TranslationBlock far_block = make_block(2, {line("far away", 900, 900, 1000, 930)});
+    const OcrItem own = typed_line("alone", 100, 300, 300, 330);
+    const TranslationBlock far_block = make_block(2, {typed_line("far away", 900, 900, 1000, 930)});
     // Its lower line is nearer to `own` than its upper line.
     const TranslationBlock near_block =
-        make_block(3, {line("upper part", 100, 200, 300, 230), line("lower part", 100, 260, 300, 290)});
+        make_block(3, {typed_line("upper part", 100, 200, 300, 230), typed_line("lower part", 100, 260, 300, 290)});
     const auto lines = report(0, {make_block(1, {own}), far_block, near_block});
     EXPECT_EQ(find_line(lines, "가장 인접한"),
               (ReportLine{"가장 인접한 블록 B3 (내용: \"upper part...\")과 묶이지 않은 사유:", ReportStyle::info}));
@@ -264,7 +264,7 @@ TEST_F(GroupingExplanationTest, NearestBlockAndPartnerLine) {
 }
 
 TEST_F(GroupingExplanationTest, ConstraintMarksMergeFirst) {
-    const OcrItem a = line(kLong, 100, 100, 500, 130), b = line(kLong, 100, 140, 480, 170);
+    const OcrItem a = typed_line(kLong, 100, 100, 500, 130), b = typed_line(kLong, 100, 140, 480, 170);
     const std::string sa = get_box_signature(a), sb = get_box_signature(b);
     const std::string merge_mark = "★ 사용자의 우클릭 [묶기(Merge)] 명령에 의해 강제 수동 병합된 상태입니다.";
     const std::string separate_mark = "★ 사용자의 우클릭 [분리 유지(Keep Separate)] 명령에 의해 강제 분리된 상태입니다.";
@@ -287,8 +287,8 @@ TEST_F(GroupingExplanationTest, ConstraintMarksMergeFirst) {
 
 TEST_F(GroupingExplanationTest, NoBlockNoReport) {
     EXPECT_TRUE(report(0, {}).empty());
-    EXPECT_TRUE(report(-1, {make_block(1, {line("x", 0, 0, 10, 10)})}).empty());
-    EXPECT_TRUE(report(1, {make_block(1, {line("x", 0, 0, 10, 10)})}).empty());
+    EXPECT_TRUE(report(-1, {make_block(1, {typed_line("x", 0, 0, 10, 10)})}).empty());
+    EXPECT_TRUE(report(1, {make_block(1, {typed_line("x", 0, 0, 10, 10)})}).empty());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace qvo {
 namespace {
 
-ActiveItem item(int id, const BoxF& box, const std::string& translation) {
+ActiveItem sourced_item(int id, const BoxF& box, const std::string& translation) {
     ActiveItem a;
     a.block_id = id;
     a.bbox = box;
@@ -45,8 +45,8 @@ TEST(BoxIntersects, TouchingCountsApartDoesNot) {
 
 TEST(MergeOverlappingItems, ModesDecideWhetherTouchingItemsJoin) {
     // Two boxes sharing only an edge, and a third far away.
-    const std::vector<ActiveItem> items = {item(1, {0, 0, 100, 20}, "One"), item(2, {0, 20, 100, 40}, "Two"),
-                                           item(3, {0, 200, 100, 220}, "Three")};
+    const std::vector<ActiveItem> items = {sourced_item(1, {0, 0, 100, 20}, "One"), sourced_item(2, {0, 20, 100, 40}, "Two"),
+                                           sourced_item(3, {0, 200, 100, 220}, "Three")};
     struct Case {
         const char* name;
         MergeSettings settings;
@@ -64,8 +64,8 @@ TEST(MergeOverlappingItems, ModesDecideWhetherTouchingItemsJoin) {
 
 TEST(MergeOverlappingItems, GroupFieldsFollowTheMembersTopToBottom) {
     // 1 and 3 overlap only through 2; 3 lies highest.
-    const std::vector<ActiveItem> items = {item(1, {0, 50, 100, 70}, "  Middle "), item(2, {90, 30, 200, 60}, "Top"),
-                                           item(3, {190, 10, 300, 35}, "Middle"), item(4, {0, 500, 10, 510}, "Far")};
+    const std::vector<ActiveItem> items = {sourced_item(1, {0, 50, 100, 70}, "  Middle "), sourced_item(2, {90, 30, 200, 60}, "Top"),
+                                           sourced_item(3, {190, 10, 300, 35}, "Middle"), sourced_item(4, {0, 500, 10, 510}, "Far")};
     const auto visual = merge_overlapping_items(items, {});
     ASSERT_EQ(visual.size(), 2u);
     EXPECT_EQ(visual[0].block_ids, (std::vector<int>{3, 2, 1}));
@@ -80,8 +80,8 @@ TEST(MergeOverlappingItems, GroupFieldsFollowTheMembersTopToBottom) {
 
 TEST(MergeOverlappingItems, NothingToShowNeitherJoinsNorAppears) {
     // The middle items would bridge 1 and 4 if they took part.
-    const std::vector<ActiveItem> items = {item(1, {0, 0, 100, 20}, "One"), item(2, {0, 20, 100, 40}, " <SKIP> "),
-                                           item(3, {0, 20, 100, 40}, "  "), item(4, {0, 40, 100, 60}, "Four")};
+    const std::vector<ActiveItem> items = {sourced_item(1, {0, 0, 100, 20}, "One"), sourced_item(2, {0, 20, 100, 40}, " <SKIP> "),
+                                           sourced_item(3, {0, 20, 100, 40}, "  "), sourced_item(4, {0, 40, 100, 60}, "Four")};
     EXPECT_EQ(ids_of(merge_overlapping_items(items, {})), (std::vector<std::vector<int>>{{1}, {4}}));
     EXPECT_TRUE(merge_overlapping_items({items[1], items[2]}, {}).empty());
 }

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include "support/wait.h"
+
 namespace qvo::test {
 
 enum class Desktop { window_manager, no_window_manager, compositing_manager, no_composite_extension };
@@ -133,8 +135,5 @@ void press_keys(const std::vector<std::string>& keysym_names);
 void fake_click(int x, int y, unsigned button = 1);
 void focus_window(unsigned long window);
 void minimise_window(unsigned long window);
-
-// Repeats `probe` (processing toolkit events in between) until it holds or time runs out.
-bool wait_until(const std::function<bool()>& probe, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace qvo::test

@@ -11,20 +11,15 @@
 #include "translation/fake_model.h"
 #include "translation/llm_translator.h"
 #include "translation/prompts.h"
+#include "translation/request_block.h"
 
 namespace {
 
 using qvo::LlmTranslator;
 using qvo::TranslationBlock;
 using qvo::test::count_log_lines;
+using qvo::test::block;
 using qvo::test::ScriptedModel;
-
-TranslationBlock block(int id, std::string text) {
-    TranslationBlock b;
-    b.block_id = id;
-    b.source_text = std::move(text);
-    return b;
-}
 
 // The example exactly as the instructions show it, as a model copies it out.
 const std::string ECHOED_EXAMPLE = "Output:\n[\n  {\n    \"block_id\": 1,\n    \"translated\": \"translated text\"\n  }\n]";

@@ -17,17 +17,12 @@
 #include "translation/fake_model.h"
 #include "translation/llm_translator.h"
 #include "translation/local_model.h"
+#include "translation/request_block.h"
 
 namespace {
 
+using qvo::test::block;
 using qvo::test::ScriptedModel;
-
-qvo::TranslationBlock block(int id, std::string text) {
-    qvo::TranslationBlock b;
-    b.block_id = id;
-    b.source_text = std::move(text);
-    return b;
-}
 
 TEST(TranslatorThreads, ModelLoadsWhileACompletionRuns) {
     qvo::test::TempDir dir;

@@ -11,6 +11,7 @@
 
 #include "core/paths.h"
 #include "fake_model.h"
+#include "request_block.h"
 #include "support/temp_dir.h"
 #include "translation/failure_analysis.h"
 #include "translation/llm_translator.h"
@@ -22,16 +23,9 @@ using qvo::BatchResult;
 using qvo::LlmTranslator;
 using qvo::TranslationBlock;
 using qvo::test::count_log_lines;
+using qvo::test::block;
 using qvo::test::ScriptedModel;
 using Answer = ScriptedModel::Answer;
-
-TranslationBlock block(int id, std::string text, std::string match_key = {}) {
-    TranslationBlock b;
-    b.block_id = id;
-    b.source_text = std::move(text);
-    b.match_key = std::move(match_key);
-    return b;
-}
 
 std::string answer_for(const std::vector<std::pair<int, std::string>>& items) {
     std::string out = "[";

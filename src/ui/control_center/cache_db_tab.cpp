@@ -23,7 +23,7 @@ namespace {
 constexpr int kSearchEntryWidth = 240;
 constexpr int kSearchButtonWidth = 70;
 constexpr int kClearAllWidth = 160;
-constexpr int kListHeight = 360;
+constexpr int kCacheListHeight = 360;
 constexpr int kSourceWrap = 250;
 constexpr int kTranslationWidth = 220;
 constexpr int kRowButtonWidth = 50;
@@ -50,7 +50,7 @@ CacheDbTab::CacheDbTab(CatalogueDialogs& dialogs, std::function<std::string()> u
     memory_only_->hide();
     list_ = new QScrollArea;
     list_->setWidgetResizable(true);
-    list_->setMinimumHeight(kListHeight);
+    list_->setMinimumHeight(kCacheListHeight);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidget(new QWidget);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Catalogue texts as Qt strings for the tabs' widgets.
 
+#include <string>
 #include <string_view>
 
 #include <QString>
@@ -9,6 +10,9 @@
 #include "ui/control_center/dialogs.h"
 
 namespace qvo {
+
+// A UTF-8 text of ours as a Qt string.
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
 
 inline QString text_of(std::string_view key, std::string_view lang) {
     return QString::fromStdString(qvo::tr(key, lang));

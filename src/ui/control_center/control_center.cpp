@@ -17,6 +17,7 @@
 #include "log/log_utils.h"
 #include "ui/control_center/about_tab.h"
 #include "ui/control_center/cache_db_tab.h"
+#include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/colour_picker.h"
 #include "ui/control_center/combo_fill.h"
 #include "ui/control_center/control_center_actions.h"
@@ -41,8 +42,6 @@ namespace qvo {
 namespace {
 
 constexpr int kSmallButtonFit = 80;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 double round1(double value) { return std::round(value * 10.0) / 10.0; }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "locale/locale_utils.h"
+#include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/theme.h"
 
@@ -17,10 +18,8 @@ namespace qvo {
 
 namespace {
 
-constexpr int kLeftWidth = 510;
+constexpr int kDashboardLeftWidth = 510;
 constexpr int kIntervalSteps = 48;
-
-QString text_of(std::string_view key, std::string_view lang) { return QString::fromStdString(qvo::tr(key, lang)); }
 
 std::string_view interval_unit(std::string_view lang) {
     if (lang == "ko") return "초";
@@ -61,7 +60,7 @@ DashboardTab::DashboardTab(QWidget* parent) : QWidget(parent) {
 
 QWidget* DashboardTab::build_left_column() {
     auto* column = new QWidget;
-    column->setFixedWidth(kLeftWidth);
+    column->setFixedWidth(kDashboardLeftWidth);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "locale/locale_utils.h"
+#include "ui/control_center/catalogue_text.h"
 #include "log/log_utils.h"
 
 namespace qvo {
@@ -32,7 +33,6 @@ public:
     }
 
 private:
-    static QString q(const std::string& s) { return QString::fromStdString(s); }
     QPointer<QWidget> parent_;
 };
 

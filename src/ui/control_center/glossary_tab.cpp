@@ -28,7 +28,7 @@ namespace qvo {
 namespace {
 
 constexpr int kEntryWidth = 200;
-constexpr int kListHeight = 220;
+constexpr int kGlossaryListHeight = 220;
 
 // The file dialogs' texts are fixed, whatever the UI language.
 const QString kImportTitle = QStringLiteral("용어 사전 불러오기 (.csv)");
@@ -91,7 +91,7 @@ void GlossaryTab::build() {
     list_ = new QPlainTextEdit;
     list_->setReadOnly(true);
     list_->setLineWrapMode(QPlainTextEdit::NoWrap);  // one list line is one text block
-    list_->setMinimumHeight(kListHeight);
+    list_->setMinimumHeight(kGlossaryListHeight);
     list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     grid->addWidget(list_, 3, 0, 1, 3);
 

@@ -26,12 +26,6 @@ constexpr const char* kSubtitleColor = "#00BFFF";
 // Shown in an empty field; the same text in every UI language.
 const QString kEmptyFieldHint = QStringLiteral("클릭하여 키 입력");
 
-QLabel* bold_label() {
-    auto* label = new QLabel;
-    set_font(label, 12, true);
-    return label;
-}
-
 // Scan codes tell the same physical key apart when Shift changes its key code between
 // press and release ("1" goes down, "!" comes up); synthetic events have none.
 int held_key_of(const QKeyEvent& event) {

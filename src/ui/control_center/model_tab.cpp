@@ -36,14 +36,6 @@ constexpr int kApplyFit = 200;
 
 const QStringList kModelFilters{QStringLiteral("GGUF Model Files (*.gguf)"), QStringLiteral("All Files (*)")};
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* bold_label(int point_size = 13) {
-    auto* label = new QLabel;
-    set_font(label, point_size, true);
-    return label;
-}
-
 QSlider* step_slider(int steps) {
     auto* slider = new QSlider(Qt::Horizontal);
     slider->setRange(0, steps);
@@ -100,7 +92,7 @@ ModelTab::ModelTab(Config& config, std::filesystem::path program_folder, Catalog
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 
-    prompt_label_ = bold_label();
+    prompt_label_ = bold_label(13);
     prompt_ = new QPlainTextEdit;
     prompt_->setFixedSize(600, 100);
     chunking_ = new QCheckBox;
@@ -135,8 +127,8 @@ QWidget* ModelTab::build_languages() {
     auto* box = new QWidget;
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
-    source_label_ = bold_label();
-    target_label_ = bold_label();
+    source_label_ = bold_label(13);
+    target_label_ = bold_label(13);
     source_list_ = new QComboBox;
     target_list_ = new QComboBox;
     source_list_->setFixedWidth(kLanguageWidth);
@@ -153,7 +145,7 @@ QWidget* ModelTab::build_engine_box() {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    path_label_ = bold_label();
+    path_label_ = bold_label(13);
     // Editable: a path can be typed as well as picked, which is why Apply checks the file.
     model_list_ = new QComboBox;
     model_list_->setEditable(true);

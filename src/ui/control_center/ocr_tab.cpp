@@ -27,7 +27,7 @@ namespace qvo {
 
 namespace {
 
-constexpr int kLeftWidth = 340;
+constexpr int kOcrLeftWidth = 340;
 constexpr int kScrollWidth = 320;
 constexpr int kSliderLabelWrap = 230;
 constexpr int kResetFit = 320;
@@ -40,7 +40,7 @@ auto widget_of(const Map& widgets, std::string_view key) {
     return it->second;
 }
 
-OcrTabActions& no_actions() {
+OcrTabActions& no_ocr_actions() {
     static OcrTabActions none;
     return none;
 }
@@ -55,7 +55,7 @@ OcrTab::OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialog
       dialogs_(dialogs),
       colour_pick_(&colour_pick),
       save_(std::move(save)),
-      actions_(&no_actions()) {
+      actions_(&no_ocr_actions()) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(15);
@@ -68,13 +68,13 @@ OcrTab::OcrTab(Config& config, SliderRegistry& sliders, CatalogueDialogs& dialog
     _update_ocr_preview_ui(ui_lang());
 }
 
-void OcrTab::set_actions(OcrTabActions* actions) { actions_ = actions ? actions : &no_actions(); }
+void OcrTab::set_actions(OcrTabActions* actions) { actions_ = actions ? actions : &no_ocr_actions(); }
 
 std::string OcrTab::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 
 QWidget* OcrTab::build_left_column() {
     auto* column = new QWidget;
-    column->setFixedWidth(kLeftWidth);
+    column->setFixedWidth(kOcrLeftWidth);
     auto* outer = new QVBoxLayout(column);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);

@@ -43,12 +43,6 @@ void set_count(QLabel* label, std::string_view key, std::string_view lang, const
     label->setText(filled_text_of(key, lang, {{"count", count}}));
 }
 
-QLabel* bold_label() {
-    auto* label = new QLabel;
-    set_font(label, 12, true);
-    return label;
-}
-
 StepSlider* slider_row(QVBoxLayout* layout, QLabel*& label, double from, double to, int steps) {
     label = bold_label();
     auto* slider = new StepSlider(from, to, steps);

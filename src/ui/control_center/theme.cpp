@@ -89,6 +89,12 @@ void set_font(QWidget* widget, int point_size, bool bold, bool italic) {
     widget->setFont(font);
 }
 
+QLabel* bold_label(int point_size) {
+    auto* label = new QLabel;
+    set_font(label, point_size, true);
+    return label;
+}
+
 QLabel* wrapped_label(int point_size, const char* color, bool bold, bool italic) {
     auto* label = new QLabel;
     set_font(label, point_size, bold, italic);

@@ -45,6 +45,9 @@ const char* status_llm_color(std::string_view status_llm);
 // Font of the given point size and weight, from the widget's family.
 void set_font(QWidget* widget, int point_size, bool bold = false, bool italic = false);
 
+// An empty label in the bold font of setting names.
+QLabel* bold_label(int point_size = 12);
+
 // A word-wrapped label in one font and colour with its text at the top left: the guides,
 // tips and notes of the tabs.
 QLabel* wrapped_label(int point_size, const char* color, bool bold = false, bool italic = false);

@@ -38,7 +38,7 @@ std::string_view status_key(std::string_view mode) {
     return {};
 }
 
-ZoneTabActions& no_actions() {
+ZoneTabActions& no_zone_actions() {
     static ZoneTabActions none;
     return none;
 }
@@ -46,7 +46,7 @@ ZoneTabActions& no_actions() {
 }  // namespace
 
 ZoneTab::ZoneTab(Config& config, std::function<void()> save, QWidget* parent)
-    : QWidget(parent), config_(config), save_(std::move(save)), actions_(&no_actions()) {
+    : QWidget(parent), config_(config), save_(std::move(save)), actions_(&no_zone_actions()) {
     title_ = new QLabel;
     set_font(title_, 15, true);
     guide_ = wrapped_label(12, colors::hint);
@@ -78,7 +78,7 @@ ZoneTab::ZoneTab(Config& config, std::function<void()> save, QWidget* parent)
     update_zone_settings_ui(ui_lang());
 }
 
-void ZoneTab::set_actions(ZoneTabActions* actions) { actions_ = actions ? actions : &no_actions(); }
+void ZoneTab::set_actions(ZoneTabActions* actions) { actions_ = actions ? actions : &no_zone_actions(); }
 
 std::string ZoneTab::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 

@@ -12,7 +12,6 @@
 namespace qvo {
 namespace {
 
-const QColor BACKGROUND("#111111");
 const QColor BAND(60, 20, 100, 95);
 constexpr int TAB_HEIGHT = 15;
 constexpr int BLOCK_TAB_WIDTH = 35;
@@ -90,7 +89,7 @@ QPen outline_pen(const QColor& colour, int width, int dash) {
 QImage paint_preview(const PreviewState& state, const Config& config, PixelSize canvas,
                      const PreviewGeometry& geometry, const PreviewConstraints& constraints) {
     QImage image(std::max(canvas.width, 1), std::max(canvas.height, 1), QImage::Format_RGB32);
-    image.fill(BACKGROUND);
+    image.fill(kPreviewBackground);
     if (!state.has_frame()) return image;
     QPainter painter(&image);
     painter.setFont(label_font());

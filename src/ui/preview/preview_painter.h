@@ -18,6 +18,9 @@ struct PreviewConstraints {
     const MergeGroups& separates;
 };
 
+// Behind the frame, in the picture and around it in the window.
+inline const QColor kPreviewBackground{0x11, 0x11, 0x11};
+
 // A square-cornered pen; `dash` > 0 makes it dashed, that many pixels on and as many off.
 QPen outline_pen(const QColor& colour, int width, int dash = 0);
 

@@ -16,7 +16,6 @@ namespace qvo {
 
 namespace {
 
-const QColor BACKGROUND("#111111");
 
 bool modifier_held(Qt::KeyboardModifiers modifiers) {
     return modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
@@ -48,7 +47,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), BACKGROUND);
+        painter.fillRect(rect(), kPreviewBackground);
         painter.drawImage(0, 0, image);
         if (!band) return;
         painter.setPen(outline_pen(band->colour, band->width, band->dash));
@@ -63,7 +62,7 @@ PreviewWindow::PreviewWindow(PreviewState& state, Config& config, PreviewWindowH
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, BACKGROUND);
+    palette.setColor(QPalette::Window, kPreviewBackground);
     setPalette(palette);
     setAutoFillBackground(true);
 

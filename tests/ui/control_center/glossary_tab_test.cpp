@@ -23,7 +23,7 @@ namespace {
 const std::string kBom = "\xEF\xBB\xBF";
 
 // Answers file dialogs from a queue (an empty answer is a cancel) and records what was asked.
-struct FakeChooser final : FileChooser {
+struct QueuedChooser final : FileChooser {
     struct Asked {
         QString kind, title, suffix;
         QStringList filters;
@@ -63,7 +63,7 @@ protected:
     GlossaryTab& tab() {
         GlossaryTab* t = window().glossary_tab();
         if (!chooser_installed_) {
-            auto chooser = std::make_unique<FakeChooser>();
+            auto chooser = std::make_unique<QueuedChooser>();
             answers = chooser->answers;
             asked = chooser->asked;
             t->set_file_chooser(std::move(chooser));
@@ -103,7 +103,7 @@ protected:
 
     TempDir files;
     std::shared_ptr<std::deque<QString>> answers;
-    std::shared_ptr<std::vector<FakeChooser::Asked>> asked;
+    std::shared_ptr<std::vector<QueuedChooser::Asked>> asked;
 
 private:
     bool chooser_installed_ = false;

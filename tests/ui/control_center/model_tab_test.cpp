@@ -29,7 +29,7 @@ QString text(std::string_view key, std::string_view lang) { return QString::from
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Answers with `answer` (empty: cancelled) and records each dialog as "title | filters | folder".
-struct FakeChooser final : FileChooser {
+struct OneAnswerChooser final : FileChooser {
     QString answer;
     std::shared_ptr<std::vector<QString>> asked = std::make_shared<std::vector<QString>>();
     QString open_file(const QString& title, const QStringList& filters, const QString& start_folder) override {
@@ -189,8 +189,8 @@ TEST_F(ModelTabTest, DashboardAndTabShowTheSameChoices) {
     EXPECT_EQ(dash()->model_info->text(), text("desc_model_gemma_qat", "en"));
 
     // A picked file: relative inside the program folder, absolute outside it; shown on both.
-    auto chooser = std::make_unique<FakeChooser>();
-    FakeChooser* p = chooser.get();
+    auto chooser = std::make_unique<OneAnswerChooser>();
+    OneAnswerChooser* p = chooser.get();
     t->set_file_chooser(std::move(chooser));
     p->answer = QString::fromStdString(fake_model("custom.gguf").string());
     t->browse_button()->click();

@@ -1,14 +1,13 @@
 #include "ui/overlay/overlay_window.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QImage>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include "support/qt_app.h"
+#include "support/wait.h"
 
 #include <cstdlib>
 #include <functional>
@@ -21,16 +20,7 @@ namespace {
 
 using namespace qvo;
 
-bool wait_until(const std::function<bool()>& probe) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!probe()) {
-        if (timer.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using qvo::test::wait_until;
 using namespace qvo::test;
 
 class OverlayWindowTest : public ::testing::Test {
