@@ -18,8 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/overlay_widget.h"
-#include "platform/overlay_window.h"
+#include "ui/common/overlay_widget.h"
+#include "platform/native_overlay.h"
 #include "platform/window_system.h"
 
 extern char** environ;
@@ -62,7 +62,7 @@ struct Desktop {
                 spawn_target("Bench Small Target", "800x600+200+150")};
         overlay = std::make_unique<Box>();
         overlay->setGeometry(0, 0, 1920, 1080);
-        qvo::platform::prepare_overlay_widget(*overlay);
+        qvo::prepare_overlay_widget(*overlay);
         overlay->setMask(QRegion(100, 100, 400, 200));
         qvo::platform::set_exclude_from_capture(overlay->winId());
         qvo::platform::set_click_through(overlay->winId());

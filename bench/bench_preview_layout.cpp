@@ -9,7 +9,7 @@
 
 #include "core/config.h"
 #include "editor/model/preview_state.h"
-#include "ui/preview/preview_window.h"
+#include "editor/widgets/preview_window.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "core/config.h"
 #include "ocr/grouping.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

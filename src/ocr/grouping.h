@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

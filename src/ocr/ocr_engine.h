@@ -13,7 +13,7 @@
 
 #include "ocr/grouping.h"
 #include "ocr/ocr_backend.h"
-#include "pipeline/stages.h"
+#include "records/stages.h"
 
 namespace qvo {
 

@@ -6,28 +6,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/config.h"
+#include "core/hex_colour.h"
+#include "core/unicode_text.h"
 
 namespace qvo {
 
 namespace {
-
-bool parse_hex_pair(std::string_view s, int& out) {
-    auto nibble = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    };
-    const int hi = nibble(s[0]), lo = nibble(s[1]);
-    if (hi < 0 || lo < 0) return false;
-    out = hi * 16 + lo;
-    return true;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 // Text colours typical of games: yellow highlights and white text.
 cv::Mat default_text_mask(const cv::Mat& hsv) {
@@ -44,7 +28,7 @@ cv::Mat apply_color_mask(const cv::Mat& bgr, const std::string& custom_colors) {
     std::string_view rest(custom_colors);
     while (!rest.empty()) {
         const auto comma = rest.find(',');
-        const std::string_view part = trim(rest.substr(0, comma));
+        const std::string part = trimmed(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         if (part.empty()) continue;
         for (const auto& range : get_hsv_range(part)) {
@@ -73,14 +57,12 @@ cv::Mat apply_clahe(const cv::Mat& bgr) {
 }  // namespace
 
 std::vector<HsvRange> get_hsv_range(std::string_view hex_color) {
-    std::string_view hex = trim(hex_color);
-    while (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
-    int r = 0, g = 0, b = 0;
-    if (hex.size() != 6 || !parse_hex_pair(hex.substr(0, 2), r) || !parse_hex_pair(hex.substr(2, 2), g) ||
-        !parse_hex_pair(hex.substr(4, 2), b)) {
-        return {};
-    }
-    cv::Mat pixel(1, 1, CV_8UC3, cv::Scalar(b, g, r)), hsv;
+    // The mask has always taken the digits without their "#" too.
+    const std::string text = trimmed(hex_color);
+    const std::size_t digits = text.find_first_not_of('#');
+    const std::optional<Rgb> colour = hex_rgb("#" + text.substr(std::min(digits, text.size())));
+    if (!colour) return {};
+    cv::Mat pixel(1, 1, CV_8UC3, cv::Scalar(colour->b, colour->g, colour->r)), hsv;
     cv::cvtColor(pixel, hsv, cv::COLOR_BGR2HSV);
     const cv::Vec3b v3 = hsv.at<cv::Vec3b>(0, 0);
     const int h = v3[0], s = v3[1], v = v3[2];

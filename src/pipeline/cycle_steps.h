@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "overlay/model/active_item.h"
-#include "pipeline/records.h"
-#include "pipeline/stages.h"
-#include "pipeline/zones.h"
+#include "records/records.h"
+#include "records/stages.h"
+#include "records/zones.h"
 
 namespace qvo {
 

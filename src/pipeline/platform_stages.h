@@ -1,7 +1,7 @@
 #pragma once
 // The window lookup and capture stages on top of the platform layer's window system.
 
-#include "pipeline/stages.h"
+#include "records/stages.h"
 #include "platform/window_system.h"
 
 namespace qvo {

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "pipeline/zones.h"
+#include "records/zones.h"
 
 namespace qvo {
 

@@ -12,7 +12,7 @@
 #include "pipeline/cycle_steps.h"
 #include "pipeline/screen_static.h"
 #include "pipeline/tracking_points.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 #include "translation/text_utils.h"
 
 namespace qvo {

@@ -17,9 +17,9 @@
 
 #include "overlay/model/clock.h"
 #include "overlay/model/overlay_model.h"
-#include "pipeline/gui_poster.h"
-#include "pipeline/records.h"
-#include "pipeline/stages.h"
+#include "records/gui_poster.h"
+#include "records/records.h"
+#include "records/stages.h"
 
 namespace qvo {
 

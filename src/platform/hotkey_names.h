@@ -8,6 +8,14 @@
 
 namespace qvo::platform {
 
+// The modifiers held when a key goes down, as the hook and the hotkey recorder see them.
+struct HeldModifiers {
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+    bool operator==(const HeldModifiers&) const = default;
+};
+
 struct HotkeyCombo {
     bool ctrl = false;
     bool alt = false;

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/hotkey_names.h"
 #include "platform/keyboard_hook.h"
 
 namespace qvo::platform {
-
-struct HeldModifiers {
-    bool ctrl = false, alt = false, shift = false;
-    bool operator==(const HeldModifiers&) const = default;
-};
 
 class HotkeyRegistry {
 public:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "pipeline/stages.h"
+#include "records/stages.h"
 
 namespace qvo {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "pipeline/stages.h"
+#include "records/stages.h"
 #include "translation/completion.h"
 #include "translation/failure_log.h"
 #include "translation/translation_cache.h"

@@ -11,7 +11,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "app/views.h"
+#include "control/views.h"
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay/fake_clock.h"
@@ -72,6 +72,7 @@ struct FakeOverlayWindow final : OverlayView, OverlayStage {
     void clear_active_items() override { model.clear_active_items(); }
     CaptureRect geometry() const override { return rect; }
     void set_geometry(const CaptureRect& r) override { rect = r; }
+    void update_zone_mode() override { calls.push_back("zone_mode"); }
     void render_translations(const std::vector<TranslationBlock>& blocks, const TranslationMap& map) override {
         calls.push_back("render");
         model.render_translations(blocks, map);
@@ -91,6 +92,8 @@ struct FakeControlCenter final : ControlCenterView {
     void show_window() override { shown = true; }
     void hide_window() override { shown = false; }
     std::string target_window_text() const override { return target; }
+    void update_zone_ui_status() override {}
+    void set_status(const std::string&, const std::string&) override {}
 };
 
 struct FakeMiniController final : MiniControllerHost {

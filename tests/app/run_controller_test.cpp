@@ -1,4 +1,4 @@
-#include "app/run_controller.h"
+#include "control/run_controller.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "app/window_tracker.h"
+#include "control/window_tracker.h"
 
 #include <gtest/gtest.h>
 

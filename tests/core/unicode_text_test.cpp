@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "ocr/grouping.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 #include "translation/text_utils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "grammar/grammar_rule.h"
 #include "grammar/rule_loader.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo::test {
 

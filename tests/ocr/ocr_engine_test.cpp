@@ -159,6 +159,8 @@ TEST(ColourMask, HsvRangesOfHexColours) {
         {"#FFFF00", {{cv::Scalar(20, 205, 205), cv::Scalar(40, 255, 255)}}},
         {"FF0000", {{cv::Scalar(0, 205, 205), cv::Scalar(10, 255, 255)}, {cv::Scalar(170, 205, 205), cv::Scalar(179, 255, 255)}}},
         {" ##FFFFFF ", {{cv::Scalar(0, 0, 205), cv::Scalar(179, 50, 255)}}},
+        // White space of any script around an entry, as pasted: the trim of every text field.
+        {"\u00a0#FFFFFF\u3000", {{cv::Scalar(0, 0, 205), cv::Scalar(179, 50, 255)}}},
         {"#202020", {{cv::Scalar(0, 0, 40), cv::Scalar(179, 50, 82)}}},
         {"#FFF", {}},
         {"#GGGGGG", {}},

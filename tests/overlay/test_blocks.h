@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo::test {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "overlay/model/overlay_model.h"
-#include "pipeline/gui_poster.h"
-#include "pipeline/stages.h"
+#include "records/gui_poster.h"
+#include "records/stages.h"
 
 namespace qvo::test {
 

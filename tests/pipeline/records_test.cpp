@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/config.h"
 #include "pipeline/screen_static.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "platform/keyboard_hook.h"
-#include "platform/overlay_widget.h"
-#include "platform/overlay_window.h"
+#include "ui/common/overlay_widget.h"
+#include "platform/native_overlay.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
 #include "desktop_app.h"
@@ -69,7 +69,7 @@ protected:
     // Our overlay over `area` (screen coordinates) with a red box at `box` inside it.
     void show_overlay(const QRect& area, const QRect& box) {
         overlay_ = std::make_unique<RedBoxOverlay>(box);
-        platform::prepare_overlay_widget(*overlay_);
+        prepare_overlay_widget(*overlay_);
         overlay_->setGeometry(area);
         // Without a compositing manager transparent pixels would be black: cut them away.
         overlay_->setMask(QRegion(box));
@@ -77,7 +77,7 @@ protected:
         platform::set_exclude_from_capture(id);
         platform::set_click_through(id);
         overlay_->show();
-        keeper_ = std::make_unique<platform::AboveKeeper>(overlay_.get(), 50);
+        keeper_ = std::make_unique<AboveKeeper>(overlay_.get(), 50);
     }
 
     DesktopApp desktop_{GetParam()};
@@ -85,7 +85,7 @@ protected:
     std::vector<ChildProcess> targets_;
     std::unique_ptr<platform::KeyboardHook> hook_;
     std::unique_ptr<RedBoxOverlay> overlay_;
-    std::unique_ptr<platform::AboveKeeper> keeper_;
+    std::unique_ptr<AboveKeeper> keeper_;
     TempDir temp_;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo::test {
 

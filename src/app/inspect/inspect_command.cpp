@@ -27,7 +27,7 @@
 #include "overlay/fonts/qt_font_metrics.h"
 #include "overlay/model/overlay_model.h"
 #include "pipeline/cycle_steps.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 #include "translation/llm_translator.h"
 #include "translation/text_utils.h"
 #include "translation/translator_settings.h"

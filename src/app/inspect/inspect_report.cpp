@@ -7,7 +7,7 @@
 #include "ocr/grouping.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/preprocess.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 
 namespace qvo {
 namespace {

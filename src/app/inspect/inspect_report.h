@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

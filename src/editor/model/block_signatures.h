@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

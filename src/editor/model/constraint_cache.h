@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "editor/model/solver_result.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

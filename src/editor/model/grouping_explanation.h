@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

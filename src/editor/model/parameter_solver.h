@@ -18,8 +18,8 @@
 #include "core/config.h"
 #include "editor/model/constraint_cache.h"
 #include "editor/model/solver_result.h"
-#include "pipeline/records.h"
-#include "pipeline/stages.h"
+#include "records/records.h"
+#include "records/stages.h"
 
 namespace qvo {
 

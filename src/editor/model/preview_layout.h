@@ -13,8 +13,8 @@
 
 #include "editor/model/block_signatures.h"
 #include "ocr/grouping.h"
-#include "pipeline/records.h"
-#include "pipeline/zones.h"
+#include "records/records.h"
+#include "records/zones.h"
 
 namespace qvo {
 

@@ -9,7 +9,7 @@
 #include "core/config.h"
 #include "editor/model/preview_layout.h"
 #include "editor/model/preview_state.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 
 namespace qvo {
 

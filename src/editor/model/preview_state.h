@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

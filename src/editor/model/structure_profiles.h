@@ -20,7 +20,7 @@
 
 #include "core/config.h"
 #include "ocr/layout_features.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

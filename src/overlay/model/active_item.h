@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "overlay/model/box_geometry.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

@@ -13,7 +13,7 @@
 
 #include "overlay/model/active_item.h"
 #include "overlay/model/clock.h"
-#include "pipeline/records.h"
+#include "records/records.h"
 
 namespace qvo {
 

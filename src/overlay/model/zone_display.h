@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "overlay/model/canvas_items.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 
 namespace qvo {
 

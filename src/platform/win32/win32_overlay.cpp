@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/overlay_window.h"
+#include "platform/native_overlay.h"
 #include "platform/own_windows.h"
 #include "platform/platform_error.h"
 #include "platform/platform_log.h"

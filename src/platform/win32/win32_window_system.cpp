@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <mutex>
 
-#include "platform/overlay_window.h"
+#include "platform/native_overlay.h"
 #include "platform/platform_error.h"
 #include "platform/win32/win32_capture.h"
 #include "platform/win32/win32_windows.h"

@@ -1,7 +1,7 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
-#include "platform/overlay_window.h"
+#include "platform/native_overlay.h"
 #include "platform/own_windows.h"
 #include "platform/platform_error.h"
 #include "platform/x11/x11_windows.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "log/log_utils.h"
-#include "ui/control_center/cache_db_store.h"
+#include "control/cache_db_store.h"
 #include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/dialogs.h"
 #include "ui/control_center/text_fit.h"

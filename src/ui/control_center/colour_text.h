@@ -6,19 +6,13 @@
 #include <string>
 #include <string_view>
 
-namespace qvo {
+#include "core/hex_colour.h"
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
+namespace qvo {
 
 // The colour of exactly "#" and six hexadecimal digits (surrounding white space ignored);
 // anything else, "#12345" or "#GGGGGG", is not a colour the overlay or the mask can use.
 std::optional<Rgb> parse_hex_colour(std::string_view text);
-
-// "#RRGGBB" in upper case; each channel is clamped to 0..255.
-std::string hex_colour(Rgb colour);
 
 // The list with `colour` (upper case) appended as ", " + colour, or the colour alone when
 // the list is empty. A colour that cannot be drawn leaves the list as it is.

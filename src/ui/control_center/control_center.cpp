@@ -20,7 +20,8 @@
 #include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/colour_picker.h"
 #include "ui/control_center/combo_fill.h"
-#include "ui/control_center/control_center_actions.h"
+#include "control/run_actions.h"
+#include "control/settings_actions.h"
 #include "ui/control_center/dashboard_tab.h"
 #include "ui/control_center/glossary_tab.h"
 #include "ui/control_center/header_bar.h"
@@ -30,7 +31,7 @@
 #include "ui/control_center/model_tab.h"
 #include "ui/control_center/ocr_sliders.h"
 #include "ui/control_center/ocr_tab.h"
-#include "ui/control_center/ocr_tab_actions.h"
+#include "control/ocr_tab_actions.h"
 #include "ui/control_center/overlay_style_tab.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/text_fit.h"
@@ -54,11 +55,12 @@ std::string code_of(const QString& display_name, const char* fallback) {
 
 }  // namespace
 
-ControlCenter::ControlCenter(Config& config, ControlCenterActions& actions, std::filesystem::path program_folder,
-                             QWidget* parent)
+ControlCenter::ControlCenter(Config& config, RunActions& run, SettingsActions& settings,
+                             std::filesystem::path program_folder, QWidget* parent)
     : QWidget(parent),
       config_(config),
-      actions_(actions),
+      run_(run),
+      settings_(settings),
       program_folder_(std::move(program_folder)),
       dialogs_(make_message_box_presenter(this), [this] { return ui_lang(); }),
       colour_pick_(std::make_unique<DialogColourPick>(dialogs_, [this] { return ui_lang(); })) {
@@ -112,7 +114,7 @@ void ControlCenter::build() {
 
 void ControlCenter::connect_dashboard() {
     auto* d = dashboard_;
-    connect(header_->toggle_button(), &QPushButton::clicked, this, [this] { actions_.toggle_run(); });
+    connect(header_->toggle_button(), &QPushButton::clicked, this, [this] { run_.toggle_run(); });
     connect(d->profile_list, &QComboBox::textActivated, this, [this](const QString& name) {
         load_profile(name.toStdString());
     });
@@ -121,13 +123,13 @@ void ControlCenter::connect_dashboard() {
     connect(d->ui_lang_list, &QComboBox::textActivated, this, &ControlCenter::on_ui_lang_changed);
     connect(d->window_list, &QComboBox::textActivated, this, &ControlCenter::on_target_window_selected);
     connect(d->refresh_button, &QPushButton::clicked, this, [this] { refresh_target_windows(); });
-    connect(d->auto_switch, &QCheckBox::clicked, this, [this](bool on) { actions_.set_auto_mode(on); });
+    connect(d->auto_switch, &QCheckBox::clicked, this, [this](bool on) { run_.set_auto_mode(on); });
     connect(d->interval_slider, &QSlider::valueChanged, this, [this] { on_loop_interval_changed(); });
     connect(d->source_list, &QComboBox::textActivated, this, &ControlCenter::on_source_lang_changed);
     connect(d->target_list, &QComboBox::textActivated, this, &ControlCenter::on_target_lang_changed);
     connect(d->model_list, &QComboBox::textActivated, this, &ControlCenter::on_gguf_model_change_dash);
     connect(d->apply_model_button, &QPushButton::clicked, this, [this] { model_tab_->apply_model_settings(); });
-    connect(about_->bug_report_button(), &QPushButton::clicked, this, [this] { actions_.write_support_package(); });
+    connect(about_->bug_report_button(), &QPushButton::clicked, this, [this] { settings_.write_support_package(); });
 }
 
 void ControlCenter::build_ocr_tab() {
@@ -143,8 +145,8 @@ void ControlCenter::build_ocr_tab() {
 void ControlCenter::build_tab_hotkeys() {
     HotkeysTabLinks links;
     links.save = [this] { persist_config(); };
-    links.applied = [this] { actions_.hotkeys_changed(); };
-    links.is_key_pressed = [this](const std::string& key) { return actions_.is_key_pressed(key); };
+    links.applied = [this] { settings_.hotkeys_changed(); };
+    links.is_key_pressed = [this](const std::string& key) { return settings_.is_key_pressed(key); };
     hotkeys_tab_ = new HotkeysTab(config_, dialogs_, std::move(links));
     tabview_->tab("hotkeys")->layout()->addWidget(hotkeys_tab_);
     TabHooks hooks;
@@ -156,7 +158,7 @@ void ControlCenter::build_tab_hotkeys() {
 void ControlCenter::build_glossary_tab() {
     glossary_tab_ = new GlossaryTab(
         config_, dialogs_, [this] { persist_config(); },
-        [this](const Json& glossary) { actions_.glossary_changed(glossary); });
+        [this](const Json& glossary) { settings_.glossary_changed(glossary); });
     tabview_->tab("glossary")->layout()->addWidget(glossary_tab_);
     placeholders_.add(glossary_tab_->source_entry(), "placeholder_glossary_src");
     placeholders_.add(glossary_tab_->target_entry(), "placeholder_glossary_tgt");
@@ -170,7 +172,7 @@ void ControlCenter::build_glossary_tab() {
 void ControlCenter::build_model_tab() {
     ModelTabLinks links;
     links.save = [this] { persist_config(); };
-    links.apply_engine = [this] { actions_.apply_model_settings(); };
+    links.apply_engine = [this] { settings_.apply_model_settings(); };
     links.language_chosen = [this](bool source, const QString& name) { on_language_changed(source, name); };
     links.model_chosen = [this](const QString& name) {
         fill_model_list(ui_lang(), display_name_to_path(name.toStdString()));
@@ -373,7 +375,7 @@ void ControlCenter::on_language_changed(bool source, const QString& display_name
     for_each_hook([&](TabHooks& h) {
         if (h.language_shown) h.language_shown(source, display_name);
     });
-    actions_.language_pair_changed(config_.get_string("source_lang", "en"), config_.get_string("target_lang", "ko"));
+    settings_.language_pair_changed(config_.get_string("source_lang", "en"), config_.get_string("target_lang", "ko"));
     language_pair_applied();
 }
 
@@ -387,7 +389,7 @@ void ControlCenter::on_loop_interval_changed() {
 void ControlCenter::refresh_target_windows() {
     try {
         QStringList entries{q(qvo::tr("opt_direct_input", ui_lang()))};
-        entries << to_qt(actions_.refresh_window_list());
+        entries << to_qt(run_.refresh_window_list());
         fill_combo(dashboard_->window_list, entries, entries.front());
     } catch (const std::exception&) {
         log_exception(app_log(), "Error refreshing windows");
@@ -397,7 +399,7 @@ void ControlCenter::refresh_target_windows() {
 void ControlCenter::on_target_window_selected(const QString& choice) {
     if (is_direct_input(choice)) return;
     dashboard_->target_window->setText(choice);
-    actions_.select_target_window(choice.toStdString());
+    run_.select_target_window(choice.toStdString());
 }
 
 void ControlCenter::on_gguf_model_change_dash(const QString& display_name) {
@@ -435,7 +437,7 @@ void ControlCenter::set_auto_switch(bool on) {
 }
 
 void ControlCenter::closeEvent(QCloseEvent* event) {
-    actions_.close_requested();
+    run_.close_requested();
     event->accept();
 }
 

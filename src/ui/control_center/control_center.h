@@ -1,7 +1,8 @@
 #pragma once
 // The application's main window: header, left tab view with the dashboard, the OCR settings
 // and the About tab, and the mechanisms every tab relies on (configuration <-> widgets, UI
-// language, dialogs, settings profiles). What the window cannot do itself goes to ControlCenterActions.
+// language, dialogs, settings profiles). What the window cannot do itself goes to run control
+// (RunActions) and to the engines behind the settings (SettingsActions).
 
 #include <array>
 #include <filesystem>
@@ -29,7 +30,6 @@ class AboutTab;
 class CacheDbStore;
 class CacheDbTab;
 class ColourPick;
-class ControlCenterActions;
 class DashboardTab;
 class GlossaryTab;
 class HeaderBar;
@@ -39,6 +39,8 @@ class ModelTab;
 class OcrTab;
 class OcrTabActions;
 class OverlayStyleTab;
+class RunActions;
+class SettingsActions;
 class StepSlider;
 class ZoneTab;
 class ZoneTabActions;
@@ -67,7 +69,7 @@ public:
     static constexpr int HEIGHT = 630;
 
     // Builds the window and copies `config` into it. `program_folder` holds models/.
-    ControlCenter(Config& config, ControlCenterActions& actions, std::filesystem::path program_folder,
+    ControlCenter(Config& config, RunActions& run, SettingsActions& settings, std::filesystem::path program_folder,
                   QWidget* parent = nullptr);
     ~ControlCenter() override;
 
@@ -157,7 +159,8 @@ private:
 
     Config& config_;
     ConfigSaver saver_{config_};
-    ControlCenterActions& actions_;
+    RunActions& run_;
+    SettingsActions& settings_;
     std::filesystem::path program_folder_;
     CatalogueDialogs dialogs_;
     std::unique_ptr<ColourPick> colour_pick_;

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "log/log_utils.h"
-#include "platform/overlay_window.h"
+#include "platform/native_overlay.h"
 #include "ui/control_center/colour_text.h"
 #include "ui/control_center/dialogs.h"
 #include "ui/control_center/eyedropper_layout.h"

@@ -6,13 +6,11 @@
 
 #include <QString>
 
+#include "platform/hotkey_names.h"
+
 namespace qvo {
 
-struct HeldModifiers {
-    bool ctrl = false;
-    bool alt = false;
-    bool shift = false;
-};
+using platform::HeldModifiers;
 
 // The hook's name of a key that is not a modifier: a fixed name for the named keys and the
 // punctuation ("scroll lock", "page up", "!"), otherwise the lower-cased text the key typed

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "editor/model/capture_state.h"
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -15,8 +17,6 @@ class QTabWidget;
 namespace qvo {
 
 class OcrGuide;
-
-enum class CaptureState { normal, analyzing, failed };
 
 class OcrPreviewPanel : public QWidget {
 public:

@@ -17,7 +17,7 @@
 #include "ui/control_center/eyedropper_window.h"
 #include "ui/control_center/edge_exclusion_section.h"
 #include "ui/control_center/ocr_sliders.h"
-#include "ui/control_center/ocr_tab_actions.h"
+#include "control/ocr_tab_actions.h"
 #include "ui/control_center/slider_registry.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/text_fit.h"

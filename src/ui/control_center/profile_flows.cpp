@@ -8,7 +8,7 @@
 #include "log/log_utils.h"
 #include "ui/control_center/combo_fill.h"
 #include "ui/control_center/control_center.h"
-#include "ui/control_center/control_center_actions.h"
+#include "control/settings_actions.h"
 #include "ui/control_center/dashboard_tab.h"
 
 namespace qvo {
@@ -75,7 +75,7 @@ void ControlCenter::load_profile(const std::string& name) {
     try {
         load_profile_into(config_, name);
         sync_cfg_to_ui();
-        actions_.profile_loaded();
+        settings_.profile_loaded();
         language_pair_applied();
         app_log().info("[Profile] Loaded profile: {}", name);
     } catch (const std::exception& e) {

@@ -4,14 +4,12 @@
 #include <cctype>
 #include <map>
 
+#include "core/hex_colour.h"
 #include "locale/locale_utils.h"
 
 namespace qvo {
 
-bool is_hex_colour(std::string_view text) {
-    return text.size() == 7 && text[0] == '#' &&
-           std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
+bool is_hex_colour(std::string_view text) { return hex_rgb(text).has_value(); }
 
 bool is_merge_mode_text(std::string_view text) {
     for (const char* lang : {"ko", "en", "ja", "zh", "zh-tw", "th"}) {

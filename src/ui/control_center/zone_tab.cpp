@@ -14,7 +14,7 @@
 #include "log/log_utils.h"
 #include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/theme.h"
-#include "ui/control_center/zone_tab_actions.h"
+#include "control/zone_tab_actions.h"
 
 namespace qvo {
 

@@ -9,7 +9,7 @@
 #include "overlay/model/interaction.h"
 #include "overlay/model/redraw_plan.h"
 #include "overlay/model/zone_display.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 #include "ui/overlay/overlay_window.h"
 
 namespace qvo {

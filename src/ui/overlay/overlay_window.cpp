@@ -10,10 +10,10 @@
 #include "log/log_utils.h"
 #include "overlay/model/interaction.h"
 #include "overlay/model/zone_display.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 #include "ui/overlay/overlay_picture.h"
-#include "platform/overlay_widget.h"
-#include "platform/overlay_window.h"
+#include "ui/common/overlay_widget.h"
+#include "platform/native_overlay.h"
 
 namespace qvo {
 namespace {
@@ -27,11 +27,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 OverlayWindow::OverlayWindow(Config& config, OverlayModel& model, QWidget* parent)
     : QWidget(parent), config_(config), model_(model) {
     setWindowTitle(QStringLiteral("QVO_Overlay"));
-    platform::prepare_overlay_widget(*this);
+    prepare_overlay_widget(*this);
     translucent_ = testAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setMouseTracking(true);  // hover shows the tooltip without a button held
-    new platform::AboveKeeper(this);
+    new AboveKeeper(this);
     hide();
     connect(&key_timer_, &QTimer::timeout, this, &OverlayWindow::check_keys);
     connect(&cleanup_timer_, &QTimer::timeout, this, &OverlayWindow::run_periodic_cleanup);

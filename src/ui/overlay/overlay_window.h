@@ -7,7 +7,7 @@
 // itself, paints the plan and runs its two timers. While the interactive key is held it
 // takes the mouse (hover, rubber-band merge, right-click unmerge); in zone mode it becomes a
 // dim veil on which zones are drawn and erased. The gesture logic lives in
-// overlay/model/interaction.h and pipeline/zones.h. GUI thread only.
+// overlay/model/interaction.h and records/zones.h. GUI thread only.
 
 #include <functional>
 #include <optional>
@@ -20,10 +20,10 @@
 #include "overlay/fonts/qt_font_metrics.h"
 #include "overlay/model/overlay_model.h"
 #include "overlay/model/redraw_plan.h"
-#include "pipeline/stages.h"
+#include "records/stages.h"
 #include "platform/native_window.h"
 #include "ui/overlay/canvas_painter.h"
-#include "ui/overlay/overlay_host.h"
+#include "control/overlay_host.h"
 
 namespace qvo {
 

@@ -8,8 +8,8 @@
 
 #include "core/config.h"
 #include "log/log_utils.h"
-#include "pipeline/zones.h"
-#include "platform/overlay_window.h"
+#include "records/zones.h"
+#include "platform/native_overlay.h"
 #include "ui/overlay/overlay_window.h"
 
 namespace qvo {

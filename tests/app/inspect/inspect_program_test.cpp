@@ -15,7 +15,7 @@
 #include "grammar/grammar_pass.h"
 #include "inspect_schema.h"
 #include "ocr/ocr_engine.h"
-#include "pipeline/zones.h"
+#include "records/zones.h"
 #include "run_inspect.h"
 #include "translation/text_utils.h"
 

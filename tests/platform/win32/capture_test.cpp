@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/overlay_window.h"
+#include "platform/native_overlay.h"
 #include "platform/platform_error.h"
 #include "platform/platform_log.h"
 #include "platform/window_system.h"

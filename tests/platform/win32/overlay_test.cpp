@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/overlay_window.h"
+#include "platform/native_overlay.h"
 #include "platform/win32/overlay_style.h"
 #include "test_windows.h"
 

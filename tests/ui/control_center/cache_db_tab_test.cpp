@@ -11,7 +11,7 @@
 #include "locale/locale_utils.h"
 #include "translation/sqlite_db.h"
 #include "translation/translation_cache.h"
-#include "ui/control_center/cache_db_store.h"
+#include "control/cache_db_store.h"
 #include "ui/control_center/cache_db_tab.h"
 #include "ui/control_center/fixture.h"
 

@@ -18,7 +18,7 @@
 #include "ui/control_center/eyedropper_layout.h"
 #include "ui/control_center/eyedropper_window.h"
 #include "ui/control_center/ocr_tab.h"
-#include "ui/control_center/ocr_tab_actions.h"
+#include "control/ocr_tab_actions.h"
 #include "ui/control_center/fixture.h"
 
 namespace qvo::test {

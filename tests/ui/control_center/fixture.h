@@ -20,7 +20,8 @@
 #include "core/defaults.h"
 #include "core/paths.h"
 #include "ui/control_center/control_center.h"
-#include "ui/control_center/control_center_actions.h"
+#include "control/run_actions.h"
+#include "control/settings_actions.h"
 #include "ui/control_center/dialogs.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ namespace qvo::test {
 
 inline QApplication& app() { return qt_app(); }
 
-struct FakeActions final : ControlCenterActions {
+struct FakeActions final : RunActions, SettingsActions {
     std::vector<std::string> windows{"Game Window", "Editor"};
     std::vector<std::string> calls;
     bool fail_profile_loaded = false;
@@ -98,7 +99,7 @@ protected:
     // Builds the window; call after adjusting the configuration.
     ControlCenter& window() {
         if (!window_) {
-            window_ = std::make_unique<ControlCenter>(config, actions, program.path());
+            window_ = std::make_unique<ControlCenter>(config, actions, actions, program.path());
             auto presenter = std::make_unique<RecordingPresenter>();
             shown = presenter->shown;
             presenter_ = presenter.get();

@@ -16,7 +16,7 @@
 #include "ui/control_center/ocr_guide.h"
 #include "ui/control_center/ocr_sliders.h"
 #include "ui/control_center/ocr_tab.h"
-#include "ui/control_center/ocr_tab_actions.h"
+#include "control/ocr_tab_actions.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/fixture.h"
 

@@ -16,7 +16,7 @@
 #include "locale/locale_utils.h"
 #include "ui/control_center/colour_pick.h"
 #include "ui/control_center/colour_picker.h"
-#include "ui/control_center/ocr_tab_actions.h"
+#include "control/ocr_tab_actions.h"
 #include "ui/control_center/overlay_style_tab.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/style_values.h"

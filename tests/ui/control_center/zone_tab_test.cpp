@@ -8,7 +8,7 @@
 #include "ui/control_center/fixture.h"
 #include "ui/control_center/left_tabview.h"
 #include "ui/control_center/zone_tab.h"
-#include "ui/control_center/zone_tab_actions.h"
+#include "control/zone_tab_actions.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "overlay/model/overlay_model.h"
-#include "pipeline/stages.h"
+#include "records/stages.h"
 
 namespace qvo::test {
 

@@ -1,0 +1,25 @@
+#pragma once
+// What the control center asks of run control: starting and stopping, the automatic mode,
+// the target window and closing. Every call comes on the GUI thread.
+
+#include <string>
+#include <vector>
+
+namespace qvo {
+
+class RunActions {
+public:
+    virtual ~RunActions() = default;
+    // The start/stop button.
+    virtual void toggle_run() = 0;
+    // The automatic-mode switch was flipped by the user to `on`.
+    virtual void set_auto_mode(bool on) = 0;
+    // Titles of the visible windows for the window picker; may throw.
+    virtual std::vector<std::string> refresh_window_list() = 0;
+    // A window title was picked (already put into the target-window field).
+    virtual void select_target_window(const std::string& title) = 0;
+    // The window manager asked to close the control center.
+    virtual void close_requested() = 0;
+};
+
+}  // namespace qvo

@@ -1,0 +1,106 @@
+#include "control/window_tracker.h"
+
+#include <utility>
+
+#include <opencv2/imgproc.hpp>
+
+#include "core/config.h"
+#include "log/log_utils.h"
+#include "pipeline/optical_flow.h"
+
+namespace qvo {
+
+WindowTracker::WindowTracker(Config& config, WindowLocator& locator, ScreenCapturer& capturer,
+                             TranslationCycle& cycle, OverlayModel& overlay_model, OverlayView& overlay,
+                             std::function<bool()> is_running)
+    : config_(config), locator_(locator), capturer_(capturer), cycle_(cycle), overlay_model_(overlay_model),
+      overlay_(overlay), is_running_(std::move(is_running)) {}
+
+// A lasting error would otherwise write a stack trace every tick: the first one is logged,
+// the rest only counted until a tick succeeds again.
+void WindowTracker::track_target_window() {
+    try {
+        tick();
+    } catch (...) {
+        if (repeated_errors_ < 0) log_exception(app_log(), "Error in track_target_window");
+        ++repeated_errors_;
+        return;
+    }
+    if (repeated_errors_ > 0) app_log().info("The tracking error repeated {} times", repeated_errors_);
+    repeated_errors_ = -1;
+}
+
+void WindowTracker::tick() {
+    const std::string title = cycle_.target_window_title();
+    if (!is_running_() || title.empty()) return;
+    const WindowLookup target = locator_.get_window_rect_by_title(title);
+    if (!target.found()) {
+        leave_target();
+        return;
+    }
+    const bool returned = std::exchange(target_away_, false);
+    if (returned) start_tracking_afresh();
+    const CaptureRect& rect = target.rect;
+    const bool moved = overlay_.geometry() != rect;
+    if (moved) {
+        overlay_.set_geometry(rect);
+        cycle_.set_last_bbox(rect);
+    }
+    // Restored in place on a static screen, nothing else would bring the overlay back. The
+    // layout depends on the window's size, which passes through odd values while the window
+    // manager animates a restore: a shown overlay is laid out again at every change.
+    if (moved && overlay_.is_shown()) {
+        overlay_.redraw_active_items();
+    } else if ((moved || returned) && !overlay_.is_shown() && cycle_.overlay_visible()) {
+        overlay_.show_window(rect);
+        overlay_.redraw_active_items();
+    }
+    if (overlay_model_.empty() || !config_.get_bool("use_optical_flow", true)) return;
+    // A grab of a window that is moving (a window manager animating a restore reports the
+    // places it passes) may be composed from the screen around it: it is never compared with
+    // anything. The flow goes on from the first grab at a place the window has stayed at.
+    if (moved) cycle_.set_prev_gray_img({});
+    else perform_optical_flow_tracking(title, rect);
+}
+
+void WindowTracker::leave_target() {
+    if (overlay_.is_shown()) overlay_.hide_window();
+    target_away_ = true;
+    // Nothing to compare the next picture with: whatever the window shows when it is back,
+    // the boxes must not move by the difference.
+    cycle_.set_prev_gray_img({});
+}
+
+// Points found in a picture from before the window went away mean nothing in the new one; the
+// first grab seeds them again.
+void WindowTracker::start_tracking_afresh() {
+    cycle_.set_prev_gray_img({});
+    overlay_model_.update_items([](std::vector<ActiveItem>& items) {
+        for (ActiveItem& item : items) item.tracking_points.clear();
+    });
+}
+
+void WindowTracker::perform_optical_flow_tracking(const std::string& title, const CaptureRect& bbox) {
+    const std::optional<Frame> frame = capturer_.capture_screen(bbox);
+    if (!frame || frame->empty()) return;
+    // The window may have moved between its lookup and the grab, which then shows its text
+    // shifted by the move: such a picture is never compared, and the next tick follows the
+    // window to its new place.
+    const WindowLookup after = locator_.get_window_rect_by_title(title);
+    if (!after.found() || after.rect != bbox) {
+        cycle_.set_prev_gray_img({});
+        return;
+    }
+    cv::Mat grey;
+    cv::cvtColor(*frame, grey, cv::COLOR_BGR2GRAY);
+    // One step with the cycle's lock: a picture the cycle stores meanwhile is kept.
+    const cv::Mat previous = cycle_.exchange_prev_gray_img(grey);
+    if (!previous.empty() && previous.size() == grey.size()) {
+        bool moved = false;
+        overlay_model_.update_items(
+            [&](std::vector<ActiveItem>& items) { moved = track_active_items(previous, grey, items); });
+        if (moved) overlay_.redraw_active_items();
+    }
+}
+
+}  // namespace qvo
