@@ -108,8 +108,7 @@ void OverlayWindow::enter_veil() {
     if (!veiled_) {
         veil_backdrop_ = {};
         if (!translucent_ && host_) {
-            const QRect area = geometry();
-            veil_backdrop_ = dimmed(host_->capture_beneath({area.left(), area.top(), area.right() + 1, area.bottom() + 1}));
+            veil_backdrop_ = dimmed(host_->capture_beneath(picture_geometry_));
         }
         veiled_ = true;
         setWindowOpacity(VEIL_OPACITY);

@@ -1,0 +1,114 @@
+// Scaled screens: captures, boxes and zones are in the screen's own pixels, Qt's windows in
+// device-independent ones. At every scale the overlay's boxes must lie on their lines, as a
+// screenshot of the whole screen shows them, with their text inside, and the eyedropper
+// must pick the pixel under the pointer.
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/defaults.h"
+#include "platform/desktop_app.h"
+#include "ui/control_center/eyedropper_window.h"
+#include "ui/overlay/overlay_blocks.h"
+#include "ui/overlay/overlay_window.h"
+
+namespace {
+
+using namespace qvo;
+using namespace qvo::test;
+
+// Set before the toolkit starts, which reads it once.
+struct ScaleFactor {
+    explicit ScaleFactor(const std::string& factor) { setenv("QT_SCALE_FACTOR", factor.c_str(), 1); }
+    ~ScaleFactor() { unsetenv("QT_SCALE_FACTOR"); }
+};
+
+std::string factor_label(const ::testing::TestParamInfo<std::string>& info) {
+    std::string label = "Scale" + info.param;
+    for (char& c : label)
+        if (c == '.') c = '_';
+    return label;
+}
+
+class OverlayScaleTest : public ::testing::TestWithParam<std::string> {
+protected:
+    ScaleFactor factor_{GetParam()};
+    DesktopApp desktop_{Desktop::no_window_manager};
+    Config config_{DEFAULTS()};
+    OverlayModel model_{config_};
+    std::unique_ptr<OverlayWindow> window_;
+};
+
+TEST_P(OverlayScaleTest, BoxesLieOnTheirLinesInScreenPixels) {
+    // The target's client area and two of its lines, in the screen's own pixels.
+    const CaptureRect target{300, 200, 1100, 800};
+    const std::vector<ShownText> lines = {{"Open the gate", "Gate opened", {100, 80, 400, 120}},
+                                          {"Talk to the guard", "The guard speaks", {150, 400, 600, 440}}};
+    window_ = std::make_unique<OverlayWindow>(config_, model_);
+    window_->show_window(target);
+    render_texts(model_, *window_, lines);
+    ASSERT_EQ(window_->visual_items().size(), 2u);
+    EXPECT_EQ(window_->picture_geometry(), target);
+    EXPECT_DOUBLE_EQ(window_->devicePixelRatioF(), std::stod(GetParam()));
+
+    cv::Mat root;
+    std::vector<cv::Rect> boxes;
+    const auto boxes_on_lines = [&] {
+        root = grab_root();
+        boxes.clear();
+        for (const ShownText& line : lines) {
+            const cv::Rect around(target.x1 + line.box[0] - 150, target.y1 + line.box[1] - 40,
+                                  line.box[2] - line.box[0] + 300, line.box[3] - line.box[1] + 80);
+            boxes.push_back(box_colour_bounds(root(around)) + around.tl());
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& b = lines[i].box;
+            const cv::Point line_centre(target.x1 + (b[0] + b[2]) / 2, target.y1 + (b[1] + b[3]) / 2);
+            const cv::Point box_centre = (boxes[i].tl() + boxes[i].br()) / 2;
+            if (boxes[i].area() == 0 || std::abs(box_centre.x - line_centre.x) > 3 ||
+                std::abs(box_centre.y - line_centre.y) > 3)
+                return false;
+        }
+        return true;
+    };
+    const bool placed = wait_until(boxes_on_lines);
+    save_artifact("overlay_scale_" + GetParam(), root);
+    ASSERT_TRUE(placed) << "first box at " << boxes[0].x << "," << boxes[0].y << " " << boxes[0].width << "x"
+                        << boxes[0].height;
+    // The text is drawn inside each box: the box is not a bare rectangle, and it is not cut.
+    for (const cv::Rect& box : boxes) {
+        const cv::Rect inner(box.x + 2, box.y + 2, box.width - 4, box.height - 4);
+        EXPECT_LT(count_box_colour(root(inner)), inner.area() * 95 / 100);
+    }
+}
+
+TEST_P(OverlayScaleTest, TheEyedropperPicksThePixelUnderThePointer) {
+    // A picture of the primary monitor in its own pixels, one small square in another colour.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    QImage picture(pixels, QImage::Format_BGR888);
+    picture.fill(QColor("#202020"));
+    QPainter(&picture).fillRect(QRect(600, 400, 30, 30), QColor("#3366CC"));
+
+    std::optional<std::string> picked;
+    auto* window = new EyedropperWindow(picture, [&](const std::optional<std::string>& colour) { picked = colour; });
+    window->move(screen->geometry().topLeft());
+    window->show();
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Eyedropper") != 0; }));
+    fake_click(615, 415);  // in the square, in the screen's pixels
+    ASSERT_TRUE(wait_until([&] { return picked.has_value(); }));
+    EXPECT_EQ(*picked, "#3366CC");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, OverlayScaleTest, ::testing::Values("1", "1.25", "1.5", "2"), factor_label);
+
+}  // namespace
