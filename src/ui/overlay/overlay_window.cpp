@@ -47,6 +47,7 @@ void OverlayWindow::show_window(const std::optional<CaptureRect>& bbox) {
     // Emptied first: a hidden window then maps without its old boxes, and a shown one keeps
     // them on screen until the render that follows paints the new ones.
     clear_canvas(true);
+    shown_for_zones_ = false;  // a translation shows it now: it stays after a zone setup
     if (bbox && bbox->width() > 0 && bbox->height() > 0) {
         set_picture_geometry(*bbox);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -149,6 +149,7 @@ private:
     std::optional<Tooltip> tooltip_;
     bool veiled_ = false;
     CaptureRect picture_geometry_;
+    bool shown_for_zones_ = false;  // mapped by a zone setup alone
     QImage veil_backdrop_;  // what lay beneath, dimmed; only without a compositing manager
     platform::NativeWindowId focus_before_veil_ = 0;
 };
