@@ -357,7 +357,8 @@ int run_inspect(int argc, char** argv) {
         return EXIT_BAD_INPUT;
     }
     const auto application = make_application(parsed.args, argv[0]);
-    init_logging(logs_dir());
+    // Beside a running program, never in its files: two writers would rotate each other's logs.
+    init_logging(logs_dir() / "inspect");
     Config config;
     if (!load_inspect_config(parsed.args, config)) return EXIT_BAD_INPUT;
     try {

@@ -213,6 +213,9 @@ TEST_F(InspectProgram, AReportThatCannotBeWrittenIsAFailure) {
     const test::InspectResult run = test::run_inspect({frame.string()}, data_, temp_.path(), "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write the report to standard output"), std::string::npos) << run.err;
+    // Its logs stay apart from a running program's.
+    EXPECT_TRUE(std::filesystem::exists(data_ / "QVO" / "logs" / "inspect" / "ocr.log"));
+    EXPECT_FALSE(std::filesystem::exists(data_ / "QVO" / "logs" / "ocr.log"));
 }
 
 TEST_F(InspectProgram, TranslateWithoutAModelFailsAfterPrintingTheOcrPart) {
