@@ -27,10 +27,33 @@ using namespace qvo;
 using namespace qvo::test;
 
 // Set before the toolkit starts, which reads it once.
-struct ScaleFactor {
-    explicit ScaleFactor(const std::string& factor) { setenv("QT_SCALE_FACTOR", factor.c_str(), 1); }
-    ~ScaleFactor() { unsetenv("QT_SCALE_FACTOR"); }
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { unsetenv(name_); }
+    const char* name_;
 };
+
+// Where the overlay's boxes are on the screen, in the screen's pixels, around each line of
+// `lines` over `target`; true when every box is centred on its line within 3 px.
+bool boxes_on_lines(const CaptureRect& target, const std::vector<ShownText>& lines, cv::Mat& root,
+                    std::vector<cv::Rect>& boxes) {
+    root = grab_root();
+    boxes.clear();
+    bool placed = true;
+    for (const ShownText& line : lines) {
+        const auto& b = line.box;
+        const cv::Rect around = cv::Rect(target.x1 + b[0] - 150, target.y1 + b[1] - 40, b[2] - b[0] + 300,
+                                         b[3] - b[1] + 80) &
+                                cv::Rect(0, 0, root.cols, root.rows);
+        const cv::Rect box = box_colour_bounds(root(around)) + around.tl();
+        boxes.push_back(box);
+        const cv::Point line_centre(target.x1 + (b[0] + b[2]) / 2, target.y1 + (b[1] + b[3]) / 2);
+        const cv::Point box_centre = (box.tl() + box.br()) / 2;
+        placed = placed && box.area() > 0 && std::abs(box_centre.x - line_centre.x) <= 3 &&
+                 std::abs(box_centre.y - line_centre.y) <= 3;
+    }
+    return placed;
+}
 
 std::string factor_label(const ::testing::TestParamInfo<std::string>& info) {
     std::string label = "Scale" + info.param;
@@ -41,7 +64,7 @@ std::string factor_label(const ::testing::TestParamInfo<std::string>& info) {
 
 class OverlayScaleTest : public ::testing::TestWithParam<std::string> {
 protected:
-    ScaleFactor factor_{GetParam()};
+    ScopedEnv factor_{"QT_SCALE_FACTOR", GetParam()};
     DesktopApp desktop_{Desktop::no_window_manager};
     Config config_{DEFAULTS()};
     OverlayModel model_{config_};
@@ -62,25 +85,7 @@ TEST_P(OverlayScaleTest, BoxesLieOnTheirLinesInScreenPixels) {
 
     cv::Mat root;
     std::vector<cv::Rect> boxes;
-    const auto boxes_on_lines = [&] {
-        root = grab_root();
-        boxes.clear();
-        for (const ShownText& line : lines) {
-            const cv::Rect around(target.x1 + line.box[0] - 150, target.y1 + line.box[1] - 40,
-                                  line.box[2] - line.box[0] + 300, line.box[3] - line.box[1] + 80);
-            boxes.push_back(box_colour_bounds(root(around)) + around.tl());
-        }
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const auto& b = lines[i].box;
-            const cv::Point line_centre(target.x1 + (b[0] + b[2]) / 2, target.y1 + (b[1] + b[3]) / 2);
-            const cv::Point box_centre = (boxes[i].tl() + boxes[i].br()) / 2;
-            if (boxes[i].area() == 0 || std::abs(box_centre.x - line_centre.x) > 3 ||
-                std::abs(box_centre.y - line_centre.y) > 3)
-                return false;
-        }
-        return true;
-    };
-    const bool placed = wait_until(boxes_on_lines);
+    const bool placed = wait_until([&] { return boxes_on_lines(target, lines, root, boxes); });
     save_artifact("overlay_scale_" + GetParam(), root);
     ASSERT_TRUE(placed) << "first box at " << boxes[0].x << "," << boxes[0].y << " " << boxes[0].width << "x"
                         << boxes[0].height;
@@ -110,5 +115,36 @@ TEST_P(OverlayScaleTest, TheEyedropperPicksThePixelUnderThePointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, OverlayScaleTest, ::testing::Values("1", "1.25", "1.5", "2"), factor_label);
+
+// Two monitors side by side, the second one at twice the scale: the overlay follows a target
+// from one to the other and its boxes stay on their lines on both.
+class TwoMonitorsTest : public ::testing::Test {
+protected:
+    ScopedEnv factors_{"QT_SCREEN_SCALE_FACTORS", "QVO-LEFT=1;QVO-RIGHT=2"};
+    DesktopApp desktop_{Desktop::no_window_manager,
+                        {{"QVO-LEFT", {0, 0, 960, 1080}, true}, {"QVO-RIGHT", {960, 0, 960, 1080}, false}}};
+    Config config_{DEFAULTS()};
+    OverlayModel model_{config_};
+    std::unique_ptr<OverlayWindow> window_;
+};
+
+TEST_F(TwoMonitorsTest, ATargetMovedToAMonitorOfAnotherScaleKeepsItsBoxesOnItsLines) {
+    const std::vector<ShownText> lines = {{"Open the gate", "Gate opened", {100, 80, 400, 120}}};
+    window_ = std::make_unique<OverlayWindow>(config_, model_);
+    cv::Mat root;
+    std::vector<cv::Rect> boxes;
+    const CaptureRect left{100, 200, 900, 800}, right{1060, 100, 1860, 700};
+    for (const CaptureRect& target : {left, right, left}) {
+        window_->show_window(target);
+        render_texts(model_, *window_, lines);
+        const bool placed = wait_until([&] { return boxes_on_lines(target, lines, root, boxes); });
+        save_artifact("overlay_two_monitors_" + std::to_string(target.x1), root);
+        EXPECT_TRUE(placed) << "target at " << target.x1 << "," << target.y1 << ": box at " << boxes[0].x << ","
+                            << boxes[0].y << " " << boxes[0].width << "x" << boxes[0].height;
+        EXPECT_DOUBLE_EQ(window_->devicePixelRatioF(), target.x1 >= 960 ? 2.0 : 1.0);
+    }
+}
+
+
 
 }  // namespace
