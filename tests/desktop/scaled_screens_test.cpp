@@ -16,6 +16,7 @@
 
 #include "core/config.h"
 #include "core/defaults.h"
+#include "box_checks.h"
 #include "platform/desktop_app.h"
 #include "ui/control_center/eyedropper_window.h"
 #include "ui/overlay/overlay_blocks.h"
@@ -32,28 +33,6 @@ struct ScopedEnv {
     ~ScopedEnv() { unsetenv(name_); }
     const char* name_;
 };
-
-// Where the overlay's boxes are on the screen, in the screen's pixels, around each line of
-// `lines` over `target`; true when every box is centred on its line within 3 px.
-bool boxes_on_lines(const CaptureRect& target, const std::vector<ShownText>& lines, cv::Mat& root,
-                    std::vector<cv::Rect>& boxes) {
-    root = grab_root();
-    boxes.clear();
-    bool placed = true;
-    for (const ShownText& line : lines) {
-        const auto& b = line.box;
-        const cv::Rect around = cv::Rect(target.x1 + b[0] - 150, target.y1 + b[1] - 40, b[2] - b[0] + 300,
-                                         b[3] - b[1] + 80) &
-                                cv::Rect(0, 0, root.cols, root.rows);
-        const cv::Rect box = box_colour_bounds(root(around)) + around.tl();
-        boxes.push_back(box);
-        const cv::Point line_centre(target.x1 + (b[0] + b[2]) / 2, target.y1 + (b[1] + b[3]) / 2);
-        const cv::Point box_centre = (box.tl() + box.br()) / 2;
-        placed = placed && box.area() > 0 && std::abs(box_centre.x - line_centre.x) <= 3 &&
-                 std::abs(box_centre.y - line_centre.y) <= 3;
-    }
-    return placed;
-}
 
 std::string factor_label(const ::testing::TestParamInfo<std::string>& info) {
     std::string label = "Scale" + info.param;
@@ -85,7 +64,7 @@ TEST_P(OverlayScaleTest, BoxesLieOnTheirLinesInScreenPixels) {
 
     cv::Mat root;
     std::vector<cv::Rect> boxes;
-    const bool placed = wait_until([&] { return boxes_on_lines(target, lines, root, boxes); });
+    const bool placed = wait_until([&] { return boxes_on_lines((root = grab_root()), target, lines, boxes); });
     save_artifact("overlay_scale_" + GetParam(), root);
     ASSERT_TRUE(placed) << "first box at " << boxes[0].x << "," << boxes[0].y << " " << boxes[0].width << "x"
                         << boxes[0].height;
@@ -137,7 +116,7 @@ TEST_F(TwoMonitorsTest, ATargetMovedToAMonitorOfAnotherScaleKeepsItsBoxesOnItsLi
     for (const CaptureRect& target : {left, right, left}) {
         window_->show_window(target);
         render_texts(model_, *window_, lines);
-        const bool placed = wait_until([&] { return boxes_on_lines(target, lines, root, boxes); });
+        const bool placed = wait_until([&] { return boxes_on_lines((root = grab_root()), target, lines, boxes); });
         save_artifact("overlay_two_monitors_" + std::to_string(target.x1), root);
         EXPECT_TRUE(placed) << "target at " << target.x1 << "," << target.y1 << ": box at " << boxes[0].x << ","
                             << boxes[0].y << " " << boxes[0].width << "x" << boxes[0].height;
