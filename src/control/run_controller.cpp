@@ -163,8 +163,14 @@ void RunController::restore_dashboard() {
     views_.control_center.show_window();
 }
 
+// Another window starts clean: the old one's boxes go at once, and the cycle draws nothing
+// it found in the old window.
 void RunController::select_target_window(const std::string& title) {
-    if (is_running_ && cycle_) cycle_->set_target_window_title(trimmed(title));
+    if (!is_running_ || !cycle_) return;
+    const std::string picked = trimmed(title);
+    if (picked == cycle_->target_window_title()) return;
+    cycle_->set_target_window_title(picked);
+    views_.overlay.clear_active_items();
 }
 
 std::vector<std::string> RunController::refresh_window_list() {

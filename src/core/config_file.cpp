@@ -1,5 +1,6 @@
 #include "core/config_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/atomic_file.h"
@@ -65,6 +66,31 @@ void recover_from_corrupt_file(const std::filesystem::path& path, const std::str
     }
 }
 
+// Intervals the program runs on, with the ranges their sliders offer: a hand-edited 0 or
+// below would spin a loop or a timer.
+struct Range {
+    const char* key;
+    double low, high;
+};
+constexpr Range kIntervalRanges[] = {{"loop_interval", MIN_LOOP_INTERVAL, MAX_LOOP_INTERVAL},
+                                     {"optical_flow_interval", MIN_OPTICAL_FLOW_INTERVAL, MAX_OPTICAL_FLOW_INTERVAL}};
+
+bool clamp_intervals(Json& content) {
+    bool changed = false;
+    for (const Range& range : kIntervalRanges) {
+        const Json& value = content[range.key];
+        if (!value.is_number()) continue;
+        const double stored = value.get<double>();
+        const double kept = std::clamp(stored, range.low, range.high);
+        if (kept == stored) continue;
+        app_log().warn("Config value '{}' = {} is outside {}..{}; using {}", range.key, stored, range.low, range.high,
+                       kept);
+        content[range.key] = kept;
+        changed = true;
+    }
+    return changed;
+}
+
 // The repair steps; true when the mapping changed.
 bool repair(Json& content) {
     bool changed = false;
@@ -88,7 +114,7 @@ bool repair(Json& content) {
         content["n_ctx"] = 4096;
         changed = true;
     }
-    return changed;
+    return clamp_intervals(content) || changed;
 }
 
 }  // namespace

@@ -8,4 +8,11 @@ namespace qvo {
 // file lacks the key.
 const Json& DEFAULTS();
 
+// The ranges of the intervals the program runs on (seconds between automatic cycles,
+// milliseconds between tracking ticks), as their sliders offer them.
+inline constexpr double MIN_LOOP_INTERVAL = 0.2;
+inline constexpr double MAX_LOOP_INTERVAL = 5.0;
+inline constexpr double MIN_OPTICAL_FLOW_INTERVAL = 30;
+inline constexpr double MAX_OPTICAL_FLOW_INTERVAL = 200;
+
 }  // namespace qvo

@@ -88,6 +88,11 @@ PreprocessOptions PreprocessOptions::from_config(const Config& cfg) {
     return o;
 }
 
+PreprocessOptions bounded_for(PreprocessOptions options, const cv::Mat& frame) {
+    if (options.upscale && 4LL * frame.cols * frame.rows > MAX_UPSCALED_PIXELS) options.upscale = false;
+    return options;
+}
+
 cv::Mat preprocess_frame(const cv::Mat& bgr, const PreprocessOptions& options) {
     cv::Mat img = bgr;
     if (options.upscale) {

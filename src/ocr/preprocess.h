@@ -31,6 +31,14 @@ struct PreprocessOptions {
     bool any() const { return upscale || color_mask || clahe || bilateral; }
 };
 
+// Doubling a picture costs four times its memory, and a large picture's text is large enough
+// already: beyond this many pixels once doubled, a picture stays as it is.
+inline constexpr long long MAX_UPSCALED_PIXELS = 4096LL * 4096;
+
+// `options` for one frame: without the upscale when it would pass MAX_UPSCALED_PIXELS. The
+// OCR engine maps boxes back by what these say, so both sides agree.
+PreprocessOptions bounded_for(PreprocessOptions options, const cv::Mat& frame);
+
 // The frame after the enabled steps (enlarge, colour mask, contrast, smoothing), in order.
 cv::Mat preprocess_frame(const cv::Mat& bgr, const PreprocessOptions& options);
 

@@ -21,6 +21,7 @@ namespace qvo {
 struct TranslationCycle::Run {
     bool force = false;
     int overlay_hidings = 0;  // as the cycle began
+    int target_changes = 0;   // as the cycle began
     double started = 0.0;  // monotonic
     double t_capture = 0.0, t_ocr = 0.0, t_group = 0.0, t_cache = 0.0, t_llm = 0.0;
     // Read once, so the static test, recognition and the filter agree on one set of zones.
@@ -69,9 +70,16 @@ TranslationCycle::~TranslationCycle() {
     workers_done_.wait(lock, [this] { return workers_ == 0; });
 }
 
+// Another window: nothing a cycle of the old one found is drawn any more, and the next
+// cycle compares and tracks nothing against the old window's pictures.
 void TranslationCycle::set_target_window_title(std::string title) {
     std::lock_guard lock(state_mutex_);
+    if (title == target_window_title_) return;
     target_window_title_ = std::move(title);
+    ++target_changes_;
+    prev_raw_img_.release();
+    prev_gray_img_.release();
+    last_bbox_.reset();
 }
 
 std::string TranslationCycle::target_window_title() const {
@@ -160,7 +168,12 @@ void TranslationCycle::run_single_translation_cycle(bool force_retranslate) {
 bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
     run->started = clock_.monotonic();
     std::optional<CaptureRect> rect;
-    const std::string title = target_window_title();
+    std::string title;
+    {
+        std::lock_guard lock(state_mutex_);
+        title = target_window_title_;
+        run->target_changes = target_changes_;
+    }
     if (!title.empty()) {
         // A minimised window has nothing to capture: its place shows other programs.
         const WindowLookup target = stages_.locator.get_window_rect_by_title(title);
@@ -193,7 +206,7 @@ bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
     if (!run->blocks.empty()) assign_identities(*run);
     if (run->blocks.empty()) {
         // Nothing recognised: what is drawn starts to expire.
-        post_if_overlay([this] { stages_.overlay.render_translations({}, {}); });
+        post_if_overlay(*run, [this] { stages_.overlay.render_translations({}, {}); });
         return false;
     }
     store_tracking_points(*run, frame);
@@ -201,7 +214,7 @@ bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
     run->t_cache = clock_.monotonic() - t0;
 
     if (overlay_visible()) {
-        post_if_overlay([this, rect, hidings = run->overlay_hidings] {
+        post_if_overlay(*run, [this, rect, hidings = run->overlay_hidings] {
             // A stop or hide that came while the cycle ran wins: the overlay stays hidden.
             if (overlay_hidings_.load() == hidings) stages_.overlay.show_window(rect);
         });
@@ -211,14 +224,23 @@ bool TranslationCycle::run_cycle(const std::shared_ptr<Run>& run) {
         return true;
     }
     // Posted before the model thread starts, so the first drawing always precedes the results.
-    post_if_overlay([this, run] { stages_.overlay.render_translations(run->blocks, run->translations); });
+    post_if_overlay(*run, [this, run] { stages_.overlay.render_translations(run->blocks, run->translations); });
     start_model_call(run);
     return true;
 }
 
-void TranslationCycle::post_if_overlay(std::function<void()> task) {
-    stages_.gui.post([this, task = std::move(task)] {
-        if (stages_.overlay.window_exists()) task();
+bool TranslationCycle::draws_for(int target_changes) const {
+    {
+        std::lock_guard lock(state_mutex_);
+        if (target_changes != target_changes_) return false;
+    }
+    return stages_.overlay.window_exists();
+}
+
+// The task runs later on the GUI thread, maybe after the run is gone: it keeps the count.
+void TranslationCycle::post_if_overlay(const Run& run, std::function<void()> task) {
+    stages_.gui.post([this, changes = run.target_changes, task = std::move(task)] {
+        if (draws_for(changes)) task();
     });
 }
 
@@ -355,7 +377,7 @@ void TranslationCycle::run_async_translation(const std::shared_ptr<Run>& run) {
 
 void TranslationCycle::on_translation_done(const std::shared_ptr<Run>& run, const TranslationMap& results) {
     try {
-        if (stages_.overlay.window_exists()) {
+        if (draws_for(run->target_changes)) {
             std::set<int> requested;
             for (const TranslationBlock& block : run->to_translate) requested.insert(block.block_id);
             const double now = clock_.now();
@@ -437,7 +459,7 @@ void TranslationCycle::apply_fallback(ActiveItem& item, const std::string& sourc
 
 void TranslationCycle::on_cached_draw_done(const std::shared_ptr<Run>& run) {
     try {
-        if (stages_.overlay.window_exists()) {
+        if (draws_for(run->target_changes)) {
             stages_.overlay.render_translations(run->blocks, run->translations);
             const double t_draw = stages_.overlay.last_draw_time();
             if (config_.get_bool("enable_performance_logging", false))

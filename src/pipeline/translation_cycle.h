@@ -85,7 +85,10 @@ private:
     void assign_identities(Run& run);
     void store_tracking_points(Run& run, const cv::Mat& frame);
     void decide_blocks(Run& run, const std::vector<ActiveItem>& items);
-    void post_if_overlay(std::function<void()> task);
+    // Whether what a run found may still be drawn: the overlay exists and the target is the
+    // one the run began with (`target_changes` as it began).
+    bool draws_for(int target_changes) const;
+    void post_if_overlay(const Run& run, std::function<void()> task);
     void start_model_call(const std::shared_ptr<Run>& run);
     void run_async_translation(const std::shared_ptr<Run>& run);
     void on_translation_done(const std::shared_ptr<Run>& run, const TranslationMap& results);
@@ -103,6 +106,7 @@ private:
     std::atomic<bool> in_progress_{false};
     std::atomic<bool> overlay_visible_{true};
     std::atomic<int> overlay_hidings_{0};
+    int target_changes_ = 0;  // guarded by state_mutex_
 
     mutable std::mutex state_mutex_;
     std::string target_window_title_;

@@ -162,9 +162,14 @@ TEST_F(OverlayControllerTest, RunControlTrimsPickedTitlesAndAsksTheRootForWindow
                       {[] { return std::vector<std::string>{"Game", "Editor"}; }, [&] { ++closed; }});
     run.toggle_run();
     ASSERT_TRUE(run.is_running());
+    draw_item(model, "문을 열어라");
     // Leading and trailing white space of any script: a no-break and an ideographic space.
     run.select_target_window("\u00a0Game Window\u3000");
     EXPECT_EQ(cycle.target_window_title(), "Game Window");
+    EXPECT_TRUE(model.active_items().empty());  // the old window's boxes go with it
+    draw_item(model, "문을 열어라");
+    run.select_target_window("Game Window");  // the same window again keeps what it shows
+    EXPECT_EQ(model.active_items().size(), 1u);
     EXPECT_EQ(run.refresh_window_list(), (std::vector<std::string>{"Game", "Editor"}));
     run.close_requested();
     EXPECT_EQ(closed, 1);

@@ -98,6 +98,13 @@ TEST(ConfigFile, OutdatedValuesAreRepairedAndWrittenBackAtOnce) {
         {"n_ctx", 2048, 4096, true},
         {"n_ctx", 2048.0, 4096, true},
         {"n_ctx", 8192, 8192, false},
+        // Intervals from a hand-edited file come back into their sliders' ranges.
+        {"loop_interval", 0, 0.2, true},
+        {"loop_interval", -3, 0.2, true},
+        {"loop_interval", 60, 5.0, true},
+        {"loop_interval", 1.5, 1.5, false},
+        {"optical_flow_interval", 0, 30, true},
+        {"optical_flow_interval", 1000, 200, true},
         {"ui_lang", "th", "th", false},  // a stored language is never replaced by the system's
     };
     for (const auto& c : cases) {

@@ -189,5 +189,22 @@ TEST(ColourMask, KeepsTextColoursAndBlackensTheRest) {
     EXPECT_EQ(preprocess_frame(img, options).size(), cv::Size(60, 20));
 }
 
+TEST(Preprocess, TheUpscaleStopsWhereTheDoubledPictureWouldBeTooLarge) {
+    PreprocessOptions upscale;
+    upscale.upscale = true;
+    const struct {
+        cv::Size size;
+        bool doubled;
+    } cases[] = {{{1920, 1080}, true}, {{2560, 1440}, true}, {{2048, 2048}, true}, {{2049, 2048}, false},
+                 {{3840, 2160}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
+        const cv::Mat frame(c.size, CV_8UC3, cv::Scalar(30, 30, 30));
+        const PreprocessOptions bounded = bounded_for(upscale, frame);
+        EXPECT_EQ(bounded.upscale, c.doubled);
+        EXPECT_EQ(preprocess_frame(frame, bounded).size(), c.doubled ? c.size * 2 : c.size);
+    }
+}
+
 }  // namespace
 }  // namespace qvo

@@ -106,6 +106,36 @@ TEST_F(CycleTest, GateDropsASecondRequestDuringTheModelCallAndRefreshesLastSeen)
     EXPECT_EQ(shown(), "문을 열어라");
 }
 
+// A new target while a cycle of the old one runs: nothing of the old window is drawn after
+// the change, and the first cycle for the new one reads its screen afresh.
+TEST_F(CycleTest, ANewTargetNeverGetsTheOldWindowsDrawingsAndStartsClean) {
+    locator.windows["Old"] = {0, 0, 240, 120};
+    locator.windows["New"] = {0, 0, 240, 120};
+    cycle.set_target_window_title("Old");
+    cache.entries["Open the gate"] = "문을 열어라";
+    run_cycle();
+    ASSERT_EQ(model.active_items().size(), 1u);
+
+    ocr.lines = {line(1, "Talk to the guard", 10, 10, 120, 30)};
+    translator.hold = true;
+    change_frame();
+    cycle.run_single_translation_cycle();
+    translator.wait_in_call();
+    cycle.set_target_window_title("New");
+    model.clear_active_items();  // what run control does on the GUI thread with the change
+    overlay.calls.clear();
+    translator.release();
+    ASSERT_TRUE(gui.run_until([this] { return !cycle.translation_in_progress(); }));
+    gui.run_pending();
+    EXPECT_TRUE(model.active_items().empty());
+    EXPECT_EQ(overlay.calls, std::vector<std::string>{});
+
+    // The same picture in the new window is read, not taken for the old one unchanged.
+    const std::size_t reads = ocr.calls.size();
+    run_cycle();
+    EXPECT_EQ(ocr.calls.size(), reads + 1);
+}
+
 TEST_F(CycleTest, UnchangedTextKeepsItsTranslationWithoutModelCall) {
     translator.answers["Open the gate"] = "문을 열어라";
     run_cycle();

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/x11/x11_windows.h"
+#include "support/temp_dir.h"
 #include "platform/x11/xlib.h"
 
 #include <X11/extensions/XTest.h>
@@ -85,6 +88,7 @@ std::string desktop_name(Desktop desktop) {
         case Desktop::no_window_manager: return "NoWindowManager";
         case Desktop::compositing_manager: return "CompositingManager";
         case Desktop::no_composite_extension: return "NoCompositeExtension";
+        case Desktop::wayland_session: return "WaylandSession";
     }
     return "?";
 }
@@ -145,6 +149,10 @@ void ChildProcess::signal(int number) const {
 
 XSession::XSession(Desktop desktop) {
     init_xlib();
+    if (desktop == Desktop::wayland_session) {
+        start_wayland_session();
+        return;
+    }
     start_private_server(desktop != Desktop::no_composite_extension);
     if (desktop == Desktop::window_manager || desktop == Desktop::compositing_manager) {
         helpers_.emplace_back(std::vector<std::string>{"openbox"});
@@ -169,6 +177,36 @@ void XSession::start_private_server(bool composite) {
     int number = 0;
     server_ = ChildProcess::adopt(spawn_xvfb(composite, number));
     setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+}
+
+// weston prints the display of its Xwayland once it listens; Xwayland itself starts with
+// the first X11 client. A private runtime folder holds the compositor's socket and log.
+void XSession::start_wayland_session() {
+    std::string runtime = (std::filesystem::temp_directory_path() / "qvo-wayland-XXXXXX").string();
+    if (!mkdtemp(runtime.data())) throw std::runtime_error("cannot make a runtime folder");
+    // Xwayland binds its socket here; a fresh machine may not have the folder yet.
+    mkdir("/tmp/.X11-unix", 01777);
+    chmod("/tmp/.X11-unix", 01777);
+    const std::string socket = "qvo-wayland-" + std::to_string(getpid());
+    const std::filesystem::path log = std::filesystem::path(runtime) / "weston.log";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    server_ = ChildProcess({"weston", "--backend=headless-backend.so", "--xwayland", "--socket=" + socket,
+                            "--width=1920", "--height=1080", "--use-pixman", "--debug",
+                            "--log=" + log.string()});
+    std::string display;
+    const bool listening = wait_until(
+        [&] {
+            const std::string text = read_file(log);
+            const auto at = text.find("xserver listening on display ");
+            if (at == std::string::npos) return false;
+            const auto start = at + std::string("xserver listening on display ").size();
+            display = text.substr(start, text.find_first_of("\n ", start) - start);
+            return true;
+        },
+        std::chrono::seconds(20));
+    if (!listening) throw std::runtime_error("weston did not start Xwayland: " + read_file(log));
+    setenv("DISPLAY", display.c_str(), 1);
 }
 
 // The window manager names itself early in its start, and a window mapped during its start
@@ -290,6 +328,15 @@ cv::Mat grab_root(const std::optional<cv::Rect>& area) {
                  cv::COLOR_BGRA2BGR);
     XDestroyImage(image);
     return bgr;
+}
+
+cv::Mat grab_compositor_output() {
+    const TempDir folder;
+    ChildProcess shooter(std::vector<std::string>{"sh", "-c", "cd '" + folder.path().string() + "' && exec weston-screenshooter"});
+    shooter.finish(std::chrono::seconds(10));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().extension() == ".png") return cv::imread(entry.path().string(), cv::IMREAD_COLOR);
+    return {};
 }
 
 namespace {

@@ -22,7 +22,10 @@
 
 namespace qvo::test {
 
-enum class Desktop { window_manager, no_window_manager, compositing_manager, no_composite_extension };
+// `wayland_session`: a headless Wayland compositor (weston, software rendering) with
+// Xwayland; the display is Xwayland's, X11 clients are managed by the compositor, and the
+// root window cannot be read (grab the compositor's output instead).
+enum class Desktop { window_manager, no_window_manager, compositing_manager, no_composite_extension, wayland_session };
 std::string desktop_name(Desktop desktop);
 inline void PrintTo(Desktop desktop, std::ostream* out) { *out << desktop_name(desktop); }
 // Names parameterised tests after their desktop.
@@ -57,6 +60,7 @@ public:
 
 private:
     void start_private_server(bool composite);
+    void start_wayland_session();
     void wait_for_root_property(const char* what, bool selection);
     void wait_until_managing();
 
@@ -107,6 +111,9 @@ ChildProcess start_target(const TargetOptions& options);
 // Plain XGetImage of the root window (or of `area` of it), as any screenshot tool sees the
 // screen. Any thread may call it.
 cv::Mat grab_root(const std::optional<cv::Rect>& area = std::nullopt);
+// The Wayland compositor's whole output, as its screenshot tool writes it; empty when it
+// cannot be taken. Only in a `wayland_session`.
+cv::Mat grab_compositor_output();
 
 // Pixels close to pure red / the targets' green.
 int count_red(const cv::Mat& bgr);

@@ -1,6 +1,7 @@
 #include "app/inspect/image_input.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include <QImageReader>
@@ -63,6 +64,23 @@ LoadedImage load_image(const std::filesystem::path& path) {
     } catch (const cv::Exception& e) {
         return {{}, failure(path, e.what())};
     }
+}
+
+std::vector<std::string> output_stems(const std::vector<std::filesystem::path>& files) {
+    std::set<std::string> taken;
+    for (const auto& file : files) taken.insert(file.stem().string());
+    std::set<std::string> used;
+    std::vector<std::string> stems;
+    for (const auto& file : files) {
+        const std::string stem = file.stem().string();
+        std::string name = stem;
+        // A numbered name never takes another image's own stem either.
+        for (int n = 2; used.contains(name) || (name != stem && taken.contains(name)); ++n)
+            name = stem + "-" + std::to_string(n);
+        used.insert(name);
+        stems.push_back(std::move(name));
+    }
+    return stems;
 }
 
 }  // namespace qvo

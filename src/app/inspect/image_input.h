@@ -18,6 +18,11 @@ inline constexpr std::int64_t MAX_IMAGE_PIXELS = 40'000'000;
 // JPEG and BMP files, sorted by name.
 std::vector<std::filesystem::path> expand_image_inputs(const std::vector<std::filesystem::path>& inputs);
 
+// The name each image's outputs (items TSV, overlay picture) take, in the order of `files`:
+// its stem, or for a later image of the same stem from another folder that stem with "-2",
+// "-3" and so on, so no image's outputs replace another's.
+std::vector<std::string> output_stems(const std::vector<std::filesystem::path>& files);
+
 struct LoadedImage {
     cv::Mat bgr;        // CV_8UC3; empty on failure
     std::string error;  // why the file cannot be used, naming it

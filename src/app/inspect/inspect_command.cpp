@@ -79,6 +79,7 @@ public:
         }
         // Decoding runs one image ahead on its own thread: the first one while the models
         // load, each next one while the current one is recognised.
+        const std::vector<std::string> stems = output_stems(files);
         std::future<TimedImage> next = std::async(std::launch::async, decode, files[0]);
         ensure_engines();
         Json images = Json::array();
@@ -89,7 +90,7 @@ public:
             TimedImage image = next.get();
             const double waited = seconds_since(waiting);
             if (i + 1 < files.size()) next = std::async(std::launch::async, decode, files[i + 1]);
-            const ImageReport report = inspect_image(files[i], image, waited);
+            const ImageReport report = inspect_image(files[i], stems[i], image, waited);
             if (!report.error.empty()) ++failed;
             images.push_back(image_json(report));
         }
@@ -148,7 +149,8 @@ private:
 
     // `waited`: how long the decoded image was waited for, the part of decoding that did not
     // overlap other work.
-    ImageReport inspect_image(const std::filesystem::path& file, const TimedImage& decoded, double waited) {
+    ImageReport inspect_image(const std::filesystem::path& file, const std::string& stem, const TimedImage& decoded,
+                              double waited) {
         ImageReport report;
         report.file = file.string();
         const auto started = Clock::now();
@@ -211,11 +213,11 @@ private:
             translate(to_translate, report.blocks, translations);
             report.timings_ms.emplace_back("translate", rounded_ms(seconds_since(t0)));
         }
-        if (args_.items_tsv_dir) write_tsv(file, report.items);
+        if (args_.items_tsv_dir) write_tsv(stem, report.items);
         if (args_.render_dir) {
             t0 = Clock::now();
             overlay.render_translations(blocks, translations);
-            render(file, frame, overlay.active_items());
+            render(stem, frame, overlay.active_items());
             report.timings_ms.emplace_back("render", rounded_ms(seconds_since(t0)));
         }
         report.timings_ms.emplace_back("total", rounded_ms(seconds_since(started) + waited));
@@ -256,8 +258,8 @@ private:
         }
     }
 
-    void write_tsv(const std::filesystem::path& file, const std::vector<OcrItem>& items) {
-        const auto target = *args_.items_tsv_dir / (file.stem().string() + ".tsv");
+    void write_tsv(const std::string& stem, const std::vector<OcrItem>& items) {
+        const auto target = *args_.items_tsv_dir / (stem + ".tsv");
         try {
             std::filesystem::create_directories(*args_.items_tsv_dir);
             write_file_atomically(target, items_tsv(items));
@@ -266,8 +268,8 @@ private:
         }
     }
 
-    void render(const std::filesystem::path& file, const cv::Mat& frame, const std::vector<ActiveItem>& items) {
-        const auto target = *args_.render_dir / (file.stem().string() + ".overlay.png");
+    void render(const std::string& stem, const cv::Mat& frame, const std::vector<ActiveItem>& items) {
+        const auto target = *args_.render_dir / (stem + ".overlay.png");
         try {
             cv::Mat rgb;
             cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
@@ -286,7 +288,9 @@ private:
     void write_document(const Json& document) {
         const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
         if (!args_.output) {
+            // A closed or full standard output loses the report: that is no success.
             std::cout << text << std::flush;
+            if (!std::cout) fail(EXIT_PROCESSING_FAILED, "cannot write the report to standard output");
             return;
         }
         try {
@@ -353,7 +357,8 @@ int run_inspect(int argc, char** argv) {
         return EXIT_BAD_INPUT;
     }
     const auto application = make_application(parsed.args, argv[0]);
-    init_logging(logs_dir());
+    // Beside a running program, never in its files: two writers would rotate each other's logs.
+    init_logging(logs_dir() / "inspect");
     Config config;
     if (!load_inspect_config(parsed.args, config)) return EXIT_BAD_INPUT;
     try {

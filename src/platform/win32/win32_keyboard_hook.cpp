@@ -21,9 +21,11 @@ HeldModifiers held_modifiers(const KeyState& down) {
             down[VK_LSHIFT] || down[VK_RSHIFT] || down[VK_SHIFT]};
 }
 
+bool is_down_now(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+
 KeyState keys_down_now() {
     KeyState down;
-    for (int key = 1; key < 256; ++key) down[key] = (GetAsyncKeyState(key) & 0x8000) != 0;
+    for (int key = 1; key < 256; ++key) down[key] = is_down_now(key);
     return down;
 }
 
@@ -93,12 +95,19 @@ private:
         return CallNextHookEx(nullptr, code, event, data);
     }
 
+    // A key-up the hook never saw (the system skips a hook that answers too slowly; a secure
+    // desktop hides keys from it) would leave a key held for good. So at every key-down the
+    // modifiers are read again from the system, and a key marked down that the system has up
+    // is pressed anew, not repeated. The system's state still lacks the key being handled.
     void handle_key(unsigned key, bool pressed) {
         if (!pressed) {
             down_[key] = false;
             return;
         }
-        if (down_[key]) return;  // auto-repeat
+        for (const int modifier : {VK_LCONTROL, VK_RCONTROL, VK_CONTROL, VK_LMENU, VK_RMENU, VK_MENU, VK_LSHIFT,
+                                   VK_RSHIFT, VK_SHIFT})
+            if (static_cast<unsigned>(modifier) != key) down_[modifier] = is_down_now(modifier);
+        if (down_[key] && is_down_now(static_cast<int>(key))) return;  // auto-repeat
         const HeldModifiers held = held_modifiers(down_);
         down_[key] = true;
         fire_matching(key, held);

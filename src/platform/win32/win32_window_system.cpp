@@ -69,7 +69,9 @@ private:
     }
 
     static std::optional<WindowGeometry> geometry_if_matching(HWND window, const std::string& part) {
-        if (!IsWindow(window) || !IsWindowVisible(window) || is_own_window(window)) return std::nullopt;
+        // The same filter as the listing: a window cloaked since it was found is no target.
+        if (!IsWindow(window) || !IsWindowVisible(window) || is_cloaked(window) || is_own_window(window))
+            return std::nullopt;
         if (!title_contains(window_title(window), part)) return std::nullopt;
         return client_geometry(window);
     }

@@ -12,14 +12,12 @@ BOOL CALLBACK collect_visible(HWND window, LPARAM windows) {
     return TRUE;
 }
 
-// Windows that the system keeps "visible" but never draws (suspended store apps, windows
-// on another virtual desktop).
+}  // namespace
+
 bool is_cloaked(HWND window) {
     DWORD cloaked = 0;
     return SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
 }
-
-}  // namespace
 
 std::vector<HWND> visible_top_levels() {
     std::vector<HWND> windows;

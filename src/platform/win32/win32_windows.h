@@ -14,6 +14,9 @@ namespace qvo::platform::win32 {
 
 // Visible top-level windows, topmost first; minimised ones included.
 std::vector<HWND> visible_top_levels();
+// Kept "visible" by the system but never drawn (suspended store apps, windows on another
+// virtual desktop): no target.
+bool is_cloaked(HWND window);
 
 // UTF-8; empty when the window has no title or is gone.
 std::string window_title(HWND window);

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "core/defaults.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -16,9 +18,6 @@ class QPushButton;
 namespace qvo {
 
 class StepSlider;
-
-inline constexpr double MIN_LOOP_INTERVAL = 0.2;
-inline constexpr double MAX_LOOP_INTERVAL = 5.0;
 
 // "Auto Translate Interval: 1.5s" in `ui_lang`.
 QString interval_text(double seconds, std::string_view ui_lang);

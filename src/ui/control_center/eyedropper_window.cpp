@@ -31,23 +31,31 @@ QRect to_rect(const PixelBox& box) { return {box.x, box.y, box.width, box.height
 EyedropperWindow::EyedropperWindow(QImage picture, Done done)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
       picture_(std::move(picture)), done_(std::move(done)) {
+    // The picture holds the primary monitor's own pixels: shown at the screen's scale it
+    // covers the monitor pixel for pixel.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) picture_.setDevicePixelRatio(screen->devicePixelRatio());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("QVO_Eyedropper"));
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(picture_.size());
+    setFixedSize(picture_.deviceIndependentSize().toSize());
 }
 
 QPoint EyedropperWindow::clamped(QPoint pointer) const {
     int x = pointer.x();
     int y = pointer.y();
-    clamp_to_picture(x, y, picture_.width(), picture_.height());
+    clamp_to_picture(x, y, width(), height());
     return {x, y};
 }
 
 std::string EyedropperWindow::colour_at(QPoint pointer) const {
-    const QColor pixel = picture_.pixelColor(clamped(pointer));
+    // The pointer is in the window's coordinates, the picture in the screen's pixels.
+    const double ratio = picture_.devicePixelRatio();
+    int x = static_cast<int>(pointer.x() * ratio);
+    int y = static_cast<int>(pointer.y() * ratio);
+    clamp_to_picture(x, y, picture_.width(), picture_.height());
+    const QColor pixel = picture_.pixelColor(x, y);
     return hex_colour({pixel.red(), pixel.green(), pixel.blue()});
 }
 
@@ -55,7 +63,7 @@ void EyedropperWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);
     const QString text = QString::fromStdString(colour_at(pointer_));
-    const InfoBoxPlacement place = place_info_box(pointer_.x(), pointer_.y(), picture_.width());
+    const InfoBoxPlacement place = place_info_box(pointer_.x(), pointer_.y(), width());
     painter.setPen(QPen(QColor("#5D3FD3"), 1));
     painter.setBrush(QColor("#1A1A1A"));
     painter.drawRect(to_rect(place.box));

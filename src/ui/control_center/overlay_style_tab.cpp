@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "core/defaults.h"
 #include "overlay/fonts/overlay_font.h"
 #include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/colour_pick.h"
@@ -135,7 +136,7 @@ void OverlayStyleTab::build() {
     cover_ = check_row(layout);
     corner_radius_ = slider_row(layout, corner_radius_label_, 0, 25, 25);
     optical_flow_ = check_row(layout);
-    interval_ = slider_row(layout, interval_label_, 30, 200, 17);
+    interval_ = slider_row(layout, interval_label_, MIN_OPTICAL_FLOW_INTERVAL, MAX_OPTICAL_FLOW_INTERVAL, 17);
     min_font_size_ = slider_row(layout, min_font_size_label_, 4, 20, 16);
 
     apply_ = role_button(ButtonRole::accent);

@@ -34,8 +34,8 @@ std::optional<std::size_t> item_index_of(const std::vector<VisualItem>& items,
 
 void OverlayWindow::mousePressEvent(QMouseEvent* event) {
     try {
-        if (event->button() == Qt::LeftButton) on_button_press(event->position());
-        else if (event->button() == Qt::RightButton) on_right_click(event->position());
+        if (event->button() == Qt::LeftButton) on_button_press(canvas_point(event->position()));
+        else if (event->button() == Qt::RightButton) on_right_click(canvas_point(event->position()));
     } catch (...) {
         log_exception(app_log(), "Error in the overlay's mouse handler");
     }
@@ -43,8 +43,8 @@ void OverlayWindow::mousePressEvent(QMouseEvent* event) {
 
 void OverlayWindow::mouseMoveEvent(QMouseEvent* event) {
     try {
-        if ((event->buttons() & Qt::LeftButton) && gesture_) on_drag_motion(event->position());
-        else on_mouse_move(event->position());
+        if ((event->buttons() & Qt::LeftButton) && gesture_) on_drag_motion(canvas_point(event->position()));
+        else on_mouse_move(canvas_point(event->position()));
     } catch (...) {
         log_exception(app_log(), "Error in the overlay's mouse handler");
     }
@@ -52,7 +52,7 @@ void OverlayWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void OverlayWindow::mouseReleaseEvent(QMouseEvent* event) {
     try {
-        if (event->button() == Qt::LeftButton) on_button_release(event->position());
+        if (event->button() == Qt::LeftButton) on_button_release(canvas_point(event->position()));
     } catch (...) {
         log_exception(app_log(), "Error in the overlay's mouse handler");
     }

@@ -1,6 +1,7 @@
 #include "ui/overlay/overlay_window.h"
 
 #include <chrono>
+#include <cmath>
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include "records/zones.h"
 #include "ui/overlay/overlay_picture.h"
 #include "ui/common/overlay_widget.h"
+#include "ui/common/screen_scale.h"
 #include "platform/native_overlay.h"
 
 namespace qvo {
@@ -45,16 +47,21 @@ void OverlayWindow::show_window(const std::optional<CaptureRect>& bbox) {
     // Emptied first: a hidden window then maps without its old boxes, and a shown one keeps
     // them on screen until the render that follows paints the new ones.
     clear_canvas(true);
-    QRect geometry;
+    shown_for_zones_ = false;  // a translation shows it now: it stays after a zone setup
     if (bbox && bbox->width() > 0 && bbox->height() > 0) {
-        geometry = QRect(bbox->x1, bbox->y1, bbox->width(), bbox->height());
+        set_picture_geometry(*bbox);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         // Where the capture grabs the primary monitor, which need not be at the origin.
-        geometry = screen->geometry();
+        const ScreenScale scale{screen->geometry().topLeft(), screen->devicePixelRatio()};
+        set_picture_geometry(scale.to_picture(screen->geometry()));
     }
-    setGeometry(geometry);
     show();
     raise();
+}
+
+void OverlayWindow::set_picture_geometry(const CaptureRect& rect) {
+    picture_geometry_ = rect;
+    setGeometry(screen_scale_at(rect).to_logical(rect));
 }
 
 void OverlayWindow::hide_window() { hide(); }
@@ -88,15 +95,13 @@ void OverlayWindow::render_translations(const std::vector<TranslationBlock>& blo
 }
 
 void OverlayWindow::redraw_active_items() {
-    const RedrawSettings settings = overlay_redraw_settings(config_);
-    // Until the window is given a size its own is meaningless; the screen stands in for it.
-    // A small target keeps its size, so the boxes stay inside it.
-    QSize canvas = size();
-    if (!testAttribute(Qt::WA_Resized) || canvas.isEmpty()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) canvas = screen->geometry().size();
-    }
-    RedrawInput input{model_.active_items(), static_cast<double>(canvas.width()), static_cast<double>(canvas.height()),
-                      interactive_mode_, hovered_block_ids_};
+    RedrawSettings settings = overlay_redraw_settings(config_);
+    // Font sizes are set for an unscaled screen; on a scaled one the text grows with it.
+    const double ratio = devicePixelRatioF();
+    settings.fit.font_size = static_cast<int>(std::lround(settings.fit.font_size * ratio));
+    settings.fit.min_font_size = static_cast<int>(std::lround(settings.fit.min_font_size * ratio));
+    const QSizeF canvas = canvas_size();
+    RedrawInput input{model_.active_items(), canvas.width(), canvas.height(), interactive_mode_, hovered_block_ids_};
     RedrawPlan plan = build_redraw(input, settings, metrics_);
     visual_items_ = std::move(plan.visual_items);
     canvas_ = std::move(plan.canvas);
@@ -136,6 +141,8 @@ void OverlayWindow::paintEvent(QPaintEvent*) {
     else if (veiled_) painter.fillRect(rect(), Qt::black);  // the window's opacity makes it a veil
     else painter.fillRect(rect(), translucent_ ? QColor(Qt::transparent) : QColor(QLatin1String(COLOUR_KEY)));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const double ratio = devicePixelRatioF();
+    painter.scale(1.0 / ratio, 1.0 / ratio);
     paint_items(painter, paint_items_, translucent_);
 }
 
@@ -143,7 +150,8 @@ void OverlayWindow::update_visible_region() {
     region_stale_ = false;
     if (translucent_ || !testAttribute(Qt::WA_WState_Created)) return;
     QRegion drawn;
-    if (veiled_) drawn = rect();
+    const QSizeF canvas = canvas_size();
+    if (veiled_) drawn = QRect(0, 0, static_cast<int>(canvas.width()), static_cast<int>(canvas.height()));
     else
         for (const PaintItem& item : paint_items_) drawn += paint_region(item);
     std::vector<platform::ScreenRect> rects;
@@ -216,7 +224,19 @@ void OverlayWindow::check_keys() {
     }
 }
 
-QSizeF OverlayWindow::canvas_size() const { return QSizeF(width(), height()); }
+// Until the window is given a size its own is meaningless; the screen stands in for it.
+// A small target keeps its size, so the boxes stay inside it.
+QSizeF OverlayWindow::canvas_size() const {
+    if (picture_geometry_.width() > 0 && picture_geometry_.height() > 0)
+        return QSizeF(picture_geometry_.width(), picture_geometry_.height());
+    QSizeF size = this->size();
+    if (!testAttribute(Qt::WA_Resized) || size.isEmpty()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) size = screen->geometry().size();
+    }
+    return size * devicePixelRatioF();
+}
+
+QPointF OverlayWindow::canvas_point(QPointF widget_point) const { return widget_point * devicePixelRatioF(); }
 
 std::string OverlayWindow::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 

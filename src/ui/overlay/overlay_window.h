@@ -43,6 +43,9 @@ public:
 
     // Withdraws the window; items and drawing stay for the next show.
     void hide_window();
+    // Where the window is, in picture pixels (the screen's own pixels), as last placed.
+    CaptureRect picture_geometry() const { return picture_geometry_; }
+    void set_picture_geometry(const CaptureRect& rect);
     void clear_active_items();
     void clear_canvas(bool reset_hover = true);
 
@@ -116,7 +119,10 @@ private:
     void set_hover_style(const std::optional<std::vector<int>>& block_ids, bool hovered);
     void finish_rubber_band(const QRectF& band);
     void finish_zone_drag(const QRectF& drag);
+    // The canvas is in picture pixels: the boxes lie over the captured text whatever the
+    // screen's scale, and the painter maps them to the window.
     QSizeF canvas_size() const;
+    QPointF canvas_point(QPointF widget_point) const;
     std::string ui_lang() const;
     bool interactive_key_held() const;
     void enter_veil();
@@ -142,6 +148,8 @@ private:
     std::optional<Gesture> gesture_;
     std::optional<Tooltip> tooltip_;
     bool veiled_ = false;
+    CaptureRect picture_geometry_;
+    bool shown_for_zones_ = false;  // mapped by a zone setup alone
     QImage veil_backdrop_;  // what lay beneath, dimmed; only without a compositing manager
     platform::NativeWindowId focus_before_veil_ = 0;
 };

@@ -1,6 +1,8 @@
 // Zone mode on the overlay: the veil, the keys that pick the zone tool, the eraser, and the
 // way back to the transparent overlay.
 
+#include <utility>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -91,7 +93,10 @@ void OverlayWindow::remove_zone_at(double x, double y) {
 void OverlayWindow::update_zone_mode() {
     if (host_) host_->update_zone_ui_status();
     if (read_zone_mode(config_) != ZoneMode::normal) {
-        if (!isVisible()) show_window(host_ ? host_->target_window_rect() : std::nullopt);
+        if (!isVisible()) {
+            show_window(host_ ? host_->target_window_rect() : std::nullopt);
+            shown_for_zones_ = true;
+        }
         enter_veil();
         show();
         raise();
@@ -102,14 +107,15 @@ void OverlayWindow::update_zone_mode() {
     interactive_key_held() ? enable_interactive_mode() : disable_interactive_mode();
     clear_canvas(true);
     redraw_active_items();
+    // Shown only for the setup (translation stopped): it goes with it.
+    if (std::exchange(shown_for_zones_, false)) hide_window();
 }
 
 void OverlayWindow::enter_veil() {
     if (!veiled_) {
         veil_backdrop_ = {};
         if (!translucent_ && host_) {
-            const QRect area = geometry();
-            veil_backdrop_ = dimmed(host_->capture_beneath({area.left(), area.top(), area.right() + 1, area.bottom() + 1}));
+            veil_backdrop_ = dimmed(host_->capture_beneath(picture_geometry_));
         }
         veiled_ = true;
         setWindowOpacity(VEIL_OPACITY);

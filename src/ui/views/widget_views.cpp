@@ -9,14 +9,9 @@
 
 namespace qvo {
 
-CaptureRect OverlayWindowView::geometry() const {
-    const QRect g = window_.geometry();
-    return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
-}
+CaptureRect OverlayWindowView::geometry() const { return window_.picture_geometry(); }
 
-void OverlayWindowView::set_geometry(const CaptureRect& rect) {
-    window_.setGeometry(rect.x1, rect.y1, rect.width(), rect.height());
-}
+void OverlayWindowView::set_geometry(const CaptureRect& rect) { window_.set_picture_geometry(rect); }
 
 ControlCenterEditorView::ControlCenterEditorView(ControlCenter& window)
     : window_(window), boxes_(make_message_box_presenter(&window)) {}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/inspect/image_input.h"
 #include "app/inspect/inspect_args.h"
 #include "app/inspect/inspect_report.h"
 #include "core/defaults.h"
@@ -79,6 +80,14 @@ ImageReport sample_report() {
     report.settings = inspect_settings_json(config, "/opt/quelvo");
     report.timings_ms = {{"decode", 1.5}, {"ocr", 900.0}, {"group", 0.3}, {"rules", 0.2}, {"total", 902.0}};
     return report;
+}
+
+TEST(InspectOutputs, ImagesOfOneStemFromTwoFoldersKeepTheirOwnOutputs) {
+    const std::vector<std::filesystem::path> files = {"day/shot.png", "night/shot.png", "night/shot-2.png",
+                                                      "dawn/shot.jpg", "menu.png"};
+    // "shot-2" is an image's own stem: the second "shot" goes past it.
+    EXPECT_EQ(output_stems(files), (std::vector<std::string>{"shot", "shot-3", "shot-2", "shot-4", "menu"}));
+    EXPECT_TRUE(output_stems({}).empty());
 }
 
 TEST(InspectReport, ImageJsonFollowsTheSchemaAndNamesItsParts) {

@@ -208,6 +208,16 @@ TEST_F(InspectProgram, BadArgumentsStopBeforeAnyImage) {
     EXPECT_NE(help.out.find("Usage: quelvo inspect IMAGE..."), std::string::npos);
 }
 
+TEST_F(InspectProgram, AReportThatCannotBeWrittenIsAFailure) {
+    const auto frame = write_frame("frame.png", 1, 640, 360);
+    const test::InspectResult run = test::run_inspect({frame.string()}, data_, temp_.path(), "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write the report to standard output"), std::string::npos) << run.err;
+    // Its logs stay apart from a running program's.
+    EXPECT_TRUE(std::filesystem::exists(data_ / "QVO" / "logs" / "inspect" / "ocr.log"));
+    EXPECT_FALSE(std::filesystem::exists(data_ / "QVO" / "logs" / "ocr.log"));
+}
+
 TEST_F(InspectProgram, TranslateWithoutAModelFailsAfterPrintingTheOcrPart) {
     const auto config_file = write_config({{"model_path", (temp_ / "missing.gguf").string()}});
     const auto frame = write_frame("frame.png", 1, 1280, 720);

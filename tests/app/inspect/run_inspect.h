@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,12 @@ struct InspectResult {
 };
 
 // `data` becomes the program's data folder. DISPLAY is removed and the platform set to xcb,
-// so the run fails if anything tries to reach an X server.
+// so the run fails if anything tries to reach an X server. Standard output goes to
+// `stdout_file` when one is given (/dev/full: every write fails).
 inline InspectResult run_inspect(const std::vector<std::string>& args, const std::filesystem::path& data,
-                                 const std::filesystem::path& scratch) {
-    const auto out_path = scratch / "inspect.out", err_path = scratch / "inspect.err";
+                                 const std::filesystem::path& scratch,
+                                 const std::optional<std::filesystem::path>& stdout_file = std::nullopt) {
+    const auto out_path = stdout_file.value_or(scratch / "inspect.out"), err_path = scratch / "inspect.err";
     std::vector<std::string> words{QVO_PROGRAM, "inspect"};
     words.insert(words.end(), args.begin(), args.end());
     const pid_t pid = ::fork();
@@ -51,7 +54,7 @@ inline InspectResult run_inspect(const std::vector<std::string>& args, const std
     ::wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.max_rss_kb = usage.ru_maxrss;
-    result.out = read_file(out_path);
+    if (!stdout_file) result.out = read_file(out_path);
     result.err = read_file(err_path);
     return result;
 }

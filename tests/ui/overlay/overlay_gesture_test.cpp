@@ -247,6 +247,19 @@ TEST_F(OverlayGestureTest, ZoneModeShowsAHiddenOverlayOverTheTarget) {
     window.update_zone_mode();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.geometry(), QRect(50, 60, 800, 600));
+
+    // Set up while translation is stopped: the overlay goes again with the setup.
+    config.set("zone_mode", "normal");
+    window.update_zone_mode();
+    EXPECT_FALSE(window.isVisible());
+
+    // A translation that shows the overlay meanwhile keeps it.
+    config.set("zone_mode", "inclusion");
+    window.update_zone_mode();
+    window.show_window(CaptureRect{50, 60, 850, 660});
+    config.set("zone_mode", "normal");
+    window.update_zone_mode();
+    EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace

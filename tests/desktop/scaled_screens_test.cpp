@@ -1,0 +1,129 @@
+// Scaled screens: captures, boxes and zones are in the screen's own pixels, Qt's windows in
+// device-independent ones. At every scale the overlay's boxes must lie on their lines, as a
+// screenshot of the whole screen shows them, with their text inside, and the eyedropper
+// must pick the pixel under the pointer.
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/defaults.h"
+#include "box_checks.h"
+#include "platform/desktop_app.h"
+#include "ui/control_center/eyedropper_window.h"
+#include "ui/overlay/overlay_blocks.h"
+#include "ui/overlay/overlay_window.h"
+
+namespace {
+
+using namespace qvo;
+using namespace qvo::test;
+
+// Set before the toolkit starts, which reads it once.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { unsetenv(name_); }
+    const char* name_;
+};
+
+std::string factor_label(const ::testing::TestParamInfo<std::string>& info) {
+    std::string label = "Scale" + info.param;
+    for (char& c : label)
+        if (c == '.') c = '_';
+    return label;
+}
+
+class OverlayScaleTest : public ::testing::TestWithParam<std::string> {
+protected:
+    ScopedEnv factor_{"QT_SCALE_FACTOR", GetParam()};
+    DesktopApp desktop_{Desktop::no_window_manager};
+    Config config_{DEFAULTS()};
+    OverlayModel model_{config_};
+    std::unique_ptr<OverlayWindow> window_;
+};
+
+TEST_P(OverlayScaleTest, BoxesLieOnTheirLinesInScreenPixels) {
+    // The target's client area and two of its lines, in the screen's own pixels.
+    const CaptureRect target{300, 200, 1100, 800};
+    const std::vector<ShownText> lines = {{"Open the gate", "Gate opened", {100, 80, 400, 120}},
+                                          {"Talk to the guard", "The guard speaks", {150, 400, 600, 440}}};
+    window_ = std::make_unique<OverlayWindow>(config_, model_);
+    window_->show_window(target);
+    render_texts(model_, *window_, lines);
+    ASSERT_EQ(window_->visual_items().size(), 2u);
+    EXPECT_EQ(window_->picture_geometry(), target);
+    EXPECT_DOUBLE_EQ(window_->devicePixelRatioF(), std::stod(GetParam()));
+
+    cv::Mat root;
+    std::vector<cv::Rect> boxes;
+    const bool placed = wait_until([&] { return boxes_on_lines((root = grab_root()), target, lines, boxes); });
+    save_artifact("overlay_scale_" + GetParam(), root);
+    ASSERT_TRUE(placed) << "first box at " << boxes[0].x << "," << boxes[0].y << " " << boxes[0].width << "x"
+                        << boxes[0].height;
+    // The text is drawn inside each box: the box is not a bare rectangle, and it is not cut.
+    for (const cv::Rect& box : boxes) {
+        const cv::Rect inner(box.x + 2, box.y + 2, box.width - 4, box.height - 4);
+        EXPECT_LT(count_box_colour(root(inner)), inner.area() * 95 / 100);
+    }
+}
+
+TEST_P(OverlayScaleTest, TheEyedropperPicksThePixelUnderThePointer) {
+    // A picture of the primary monitor in its own pixels, one small square in another colour.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    QImage picture(pixels, QImage::Format_BGR888);
+    picture.fill(QColor("#202020"));
+    QPainter(&picture).fillRect(QRect(600, 400, 30, 30), QColor("#3366CC"));
+
+    std::optional<std::string> picked;
+    auto* window = new EyedropperWindow(picture, [&](const std::optional<std::string>& colour) { picked = colour; });
+    window->move(screen->geometry().topLeft());
+    window->show();
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Eyedropper") != 0; }));
+    fake_click(615, 415);  // in the square, in the screen's pixels
+    ASSERT_TRUE(wait_until([&] { return picked.has_value(); }));
+    EXPECT_EQ(*picked, "#3366CC");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, OverlayScaleTest, ::testing::Values("1", "1.25", "1.5", "2"), factor_label);
+
+// Two monitors side by side, the second one at twice the scale: the overlay follows a target
+// from one to the other and its boxes stay on their lines on both.
+class TwoMonitorsTest : public ::testing::Test {
+protected:
+    ScopedEnv factors_{"QT_SCREEN_SCALE_FACTORS", "QVO-LEFT=1;QVO-RIGHT=2"};
+    DesktopApp desktop_{Desktop::no_window_manager,
+                        {{"QVO-LEFT", {0, 0, 960, 1080}, true}, {"QVO-RIGHT", {960, 0, 960, 1080}, false}}};
+    Config config_{DEFAULTS()};
+    OverlayModel model_{config_};
+    std::unique_ptr<OverlayWindow> window_;
+};
+
+TEST_F(TwoMonitorsTest, ATargetMovedToAMonitorOfAnotherScaleKeepsItsBoxesOnItsLines) {
+    const std::vector<ShownText> lines = {{"Open the gate", "Gate opened", {100, 80, 400, 120}}};
+    window_ = std::make_unique<OverlayWindow>(config_, model_);
+    cv::Mat root;
+    std::vector<cv::Rect> boxes;
+    const CaptureRect left{100, 200, 900, 800}, right{1060, 100, 1860, 700};
+    for (const CaptureRect& target : {left, right, left}) {
+        window_->show_window(target);
+        render_texts(model_, *window_, lines);
+        const bool placed = wait_until([&] { return boxes_on_lines((root = grab_root()), target, lines, boxes); });
+        save_artifact("overlay_two_monitors_" + std::to_string(target.x1), root);
+        EXPECT_TRUE(placed) << "target at " << target.x1 << "," << target.y1 << ": box at " << boxes[0].x << ","
+                            << boxes[0].y << " " << boxes[0].width << "x" << boxes[0].height;
+        EXPECT_DOUBLE_EQ(window_->devicePixelRatioF(), target.x1 >= 960 ? 2.0 : 1.0);
+    }
+}
+
+
+
+}  // namespace
