@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <QGuiApplication>
@@ -34,17 +35,28 @@ struct ScopedEnv {
     const char* name_;
 };
 
-std::string factor_label(const ::testing::TestParamInfo<std::string>& info) {
-    std::string label = "Scale" + info.param;
-    for (char& c : label)
-        if (c == '.') c = '_';
-    return label;
+// One way a user sets the scale: Qt's own factor, or the font resolution of the X resources
+// with Qt's automatic scaling.
+struct ScaleSetting {
+    std::string name;
+    std::string qt_scale_factor;  // unset when empty
+    int xft_dpi = 0;              // unset when 0
+    double ratio = 1.0;           // what Qt then reports
+};
+void PrintTo(const ScaleSetting& s, std::ostream* out) { *out << s.name; }
+std::string setting_label(const ::testing::TestParamInfo<ScaleSetting>& info) { return info.param.name; }
+
+std::string x_resources(const ScaleSetting& s) {
+    return s.xft_dpi ? "Xft.dpi:\t" + std::to_string(s.xft_dpi) + "\n" : std::string();
 }
 
-class OverlayScaleTest : public ::testing::TestWithParam<std::string> {
+class OverlayScaleTest : public ::testing::TestWithParam<ScaleSetting> {
 protected:
-    ScopedEnv factor_{"QT_SCALE_FACTOR", GetParam()};
-    DesktopApp desktop_{Desktop::no_window_manager};
+    std::optional<ScopedEnv> factor_ = GetParam().qt_scale_factor.empty()
+                                           ? std::nullopt
+                                           : std::optional<ScopedEnv>(std::in_place, "QT_SCALE_FACTOR",
+                                                                      GetParam().qt_scale_factor);
+    DesktopApp desktop_{Desktop::no_window_manager, {}, x_resources(GetParam())};
     Config config_{DEFAULTS()};
     OverlayModel model_{config_};
     std::unique_ptr<OverlayWindow> window_;
@@ -60,12 +72,12 @@ TEST_P(OverlayScaleTest, BoxesLieOnTheirLinesInScreenPixels) {
     render_texts(model_, *window_, lines);
     ASSERT_EQ(window_->visual_items().size(), 2u);
     EXPECT_EQ(window_->picture_geometry(), target);
-    EXPECT_DOUBLE_EQ(window_->devicePixelRatioF(), std::stod(GetParam()));
+    EXPECT_DOUBLE_EQ(window_->devicePixelRatioF(), GetParam().ratio);
 
     cv::Mat root;
     std::vector<cv::Rect> boxes;
     const bool placed = wait_until([&] { return boxes_on_lines((root = grab_root()), target, lines, boxes); });
-    save_artifact("overlay_scale_" + GetParam(), root);
+    save_artifact("overlay_scale_" + GetParam().name, root);
     ASSERT_TRUE(placed) << "first box at " << boxes[0].x << "," << boxes[0].y << " " << boxes[0].width << "x"
                         << boxes[0].height;
     // The text is drawn inside each box: the box is not a bare rectangle, and it is not cut.
@@ -93,7 +105,13 @@ TEST_P(OverlayScaleTest, TheEyedropperPicksThePixelUnderThePointer) {
     EXPECT_EQ(*picked, "#3366CC");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, OverlayScaleTest, ::testing::Values("1", "1.25", "1.5", "2"), factor_label);
+INSTANTIATE_TEST_SUITE_P(Scales, OverlayScaleTest,
+                         ::testing::Values(ScaleSetting{"Factor1", "1", 0, 1.0}, ScaleSetting{"Factor1_25", "1.25", 0, 1.25},
+                                           ScaleSetting{"Factor1_5", "1.5", 0, 1.5}, ScaleSetting{"Factor2", "2", 0, 2.0},
+                                           ScaleSetting{"XftDpi120", "", 120, 1.25},
+                                           ScaleSetting{"XftDpi144", "", 144, 1.5},
+                                           ScaleSetting{"XftDpi192", "", 192, 2.0}),
+                         setting_label);
 
 // Two monitors side by side, the second one at twice the scale: the overlay follows a target
 // from one to the other and its boxes stay on their lines on both.

@@ -15,6 +15,7 @@
 #include "platform/desktop_app.h"
 #include "platform/image_mat.h"
 #include "platform/window_system.h"
+#include "support/temp_dir.h"
 #include "ui/overlay/overlay_window.h"
 
 namespace {
@@ -86,6 +87,13 @@ TEST_F(WaylandSessionTest, AnXwaylandTargetIsFoundCapturedAndOverlaidOnItsLines)
     EXPECT_GT(count_green(frame), target.width() * target.height() * 9 / 10);
     std::cout << "[ MEASURED ] capture of the primary monitor in a Wayland session: median " << ms[4] << " ms"
               << std::endl;
+}
+
+// A native Wayland program's window is invisible to X11: the log says why it is not found,
+// once per title.
+TEST_F(WaylandSessionTest, AWindowNoX11ClientShowsIsExplainedOnce) {
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(windows_->get_window_rect_by_title("A Native Wayland Game").has_value());
+    EXPECT_EQ(count_log_lines("app.log", "No X11 window is titled 'A Native Wayland Game' in this Wayland session"), 1);
 }
 
 }  // namespace

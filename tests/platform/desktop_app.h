@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/window_system.h"
 #include "x_session.h"
@@ -15,9 +16,12 @@ namespace qvo::test {
 
 class DesktopApp {
 public:
-    explicit DesktopApp(Desktop desktop, const std::vector<MonitorArea>& monitors = {})
+    // `x_resources` as `xrdb` would set them (say "Xft.dpi:\t144\n"); none when empty.
+    explicit DesktopApp(Desktop desktop, const std::vector<MonitorArea>& monitors = {},
+                        const std::string& x_resources = {})
         : session_(std::make_unique<XSession>(desktop)) {
         if (!monitors.empty()) define_monitors(monitors);
+        if (!x_resources.empty()) set_x_resources(x_resources);
         // The shared test setup runs the toolkit offscreen; these tests need real windows.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         app_ = std::make_unique<QApplication>(argc_, argv_);

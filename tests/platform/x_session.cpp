@@ -239,6 +239,14 @@ void XSession::wait_for_root_property(const char* what, bool selection) {
     if (!ready) throw std::runtime_error(std::string("timed out waiting for ") + what);
 }
 
+void set_x_resources(const std::string& resources) {
+    const DisplayPtr display = open_display();
+    Display* d = display.get();
+    XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(d, False);
+}
+
 void define_monitors(const std::vector<MonitorArea>& monitors) {
     const DisplayPtr display = open_display();
     Display* d = display.get();

@@ -74,6 +74,10 @@ struct MonitorArea {
     cv::Rect area;
     bool primary = false;
 };
+// Sets the X resources (as `xrdb` does): "Xft.dpi:\t144\n" makes the toolkit scale by 1.5.
+// Call before the toolkit starts.
+void set_x_resources(const std::string& resources);
+
 // Defines the screen's monitors; the primary one takes the screen's output, so the server's
 // own monitor for that output goes. Call before the toolkit starts.
 void define_monitors(const std::vector<MonitorArea>& monitors);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "log/log_utils.h"
 #include "platform/platform_error.h"
@@ -21,9 +22,26 @@ bool title_contains(const std::string& title, const std::string& part) {
     return QString::fromStdString(title).contains(QString::fromStdString(part), Qt::CaseInsensitive);
 }
 
+// Xwayland names its outputs "XWAYLAND<n>" (newer ones also have an extension of that name).
+bool is_xwayland(Display* display) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error)) return true;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources) return false;
+    bool found = false;
+    for (int i = 0; i < resources->noutput && !found; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+        if (!output) continue;
+        found = std::string_view(output->name, static_cast<std::size_t>(output->nameLen)).starts_with("XWAYLAND");
+        XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
 class X11WindowSystem final : public WindowSystem {
 public:
-    X11WindowSystem() : display_(open_display()), capturer_(display_.get()) {}
+    X11WindowSystem() : display_(open_display()), capturer_(display_.get()), xwayland_(is_xwayland(display_.get())) {}
 
     std::optional<WindowGeometry> get_window_rect_by_title(const std::string& title_substring) override {
         std::lock_guard lock(mutex_);
@@ -42,6 +60,7 @@ public:
             cached_title_ = title_substring;
             return geometry;
         }
+        explain_missing_window(title_substring);
         return std::nullopt;
     }
 
@@ -102,6 +121,15 @@ public:
     }
 
 private:
+    // Under Xwayland only X11 clients are windows we can see: a window of a native Wayland
+    // program is "not found" for a reason the user can act on. Said once per title.
+    void explain_missing_window(const std::string& title) {
+        if (!xwayland_ || !explained_.insert(title).second) return;
+        app_log().warn("No X11 window is titled '{}' in this Wayland session: a window of a native Wayland "
+                       "program cannot be found or captured; run the program under Xwayland (as an X11 client)",
+                       title);
+    }
+
     std::optional<WindowGeometry> geometry_if_matching(Window window, const std::string& part) {
         if (is_own_window(display_.get(), window)) return std::nullopt;
         auto geometry = window_geometry(display_.get(), window);
@@ -140,10 +168,12 @@ private:
         return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
     }
 
+    std::set<std::string> explained_;
     std::mutex mutex_;
     // Declared before the capturer so the capturer (with its shared memory) goes first.
     DisplayPtr display_;
     Capturer capturer_;
+    const bool xwayland_;  // the X server is Xwayland: native Wayland windows are invisible to it
     Window cached_window_ = 0;
     std::string cached_title_;
 };
