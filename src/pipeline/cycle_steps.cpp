@@ -46,4 +46,14 @@ BlockDecision decide_block(const TranslationBlock& block, const Config& config, 
     return {};
 }
 
+ResolvedAnswer resolve_answer(const std::string& answer, const std::string& source_text, CacheLookup& cache,
+                              const std::string& previous, std::string_view ui_lang) {
+    if (is_skip_translation(answer)) return {AnswerSource::skipped, std::string(SKIP_SENTINEL), {}};
+    if (is_valid_translation(answer)) return {AnswerSource::model, answer, {}};
+    std::string cached = cache.get_cache(source_text).value_or("");
+    if (is_valid_translation(cached)) return {AnswerSource::cache, cached, cached};
+    if (is_valid_translation(previous)) return {AnswerSource::previous, previous, std::move(cached)};
+    return {AnswerSource::failed, get_failed_text(ui_lang), std::move(cached)};
+}
+
 }  // namespace qvo

@@ -40,4 +40,19 @@ struct BlockDecision {
 BlockDecision decide_block(const TranslationBlock& block, const Config& config, CacheLookup& cache,
                            const ActiveItem* item, bool force);
 
+// Where a block's text comes from once the model has answered.
+enum class AnswerSource { skipped, model, cache, previous, failed };
+
+struct ResolvedAnswer {
+    AnswerSource source = AnswerSource::failed;
+    std::string text;    // the sentinel, the answer, the cached or previous text, or the failure text
+    std::string cached;  // what the cache held when it was asked (empty otherwise)
+};
+
+// The model's answer when it is one (the skip sentinel included), else the cache's entry for
+// `source_text`, else `previous` (the translation the block showed before), else the failure
+// text in `ui_lang`.
+ResolvedAnswer resolve_answer(const std::string& answer, const std::string& source_text, CacheLookup& cache,
+                              const std::string& previous, std::string_view ui_lang);
+
 }  // namespace qvo

@@ -407,51 +407,55 @@ void TranslationCycle::apply_result(ActiveItem& item, const TranslationMap& resu
     const auto found = results.find({item.block_id, item.text_hash});
     const std::string value = found == results.end() ? std::string() : found->second;
     const std::string& source = item.normalized_text.empty() ? item.source_text : item.normalized_text;
-    const int id = item.block_id;
-    if (is_skip_translation(value)) {
-        item.translated_text = std::string(SKIP_SENTINEL);
-        block_log(config_, spdlog::level::info, "[TranslationCycle] 번역 건너뛰기 block_id={}: src='{}'", id,
-                  source);
-    } else if (is_valid_translation(value)) {
-        item.translated_text = value;
-        block_log(config_, spdlog::level::info, "[TranslationCycle] LLM 번역 성공 block_id={}: '{}'", id,
-                  value);
-    } else {
-        const std::string cached = stages_.cache.get_cache(source).value_or("");
-        block_log(config_, spdlog::level::info, "DB cache lookup block_id={}: src='{}' -> result='{}'", id,
-                  source, cached);
-        if (is_valid_translation(cached)) {
-            item.translated_text = cached;
-            block_log(config_, spdlog::level::info, "DB cache apply success block_id={}: '{}'", id, cached);
-        } else {
-            apply_fallback(item, source, cached);
-        }
-    }
+    const ResolvedAnswer answer = resolve_answer(value, source, stages_.cache, item.fallback_translated_text,
+                                                 config_.get_string("ui_lang", "ko"));
+    log_answer(item, source, answer);
+    item.translated_text = answer.text;
     item.last_seen = now;
     item.translation_state = TranslationState::Ready;
     item.stale_since.reset();
     item.latch_until.reset();
 }
 
-void TranslationCycle::apply_fallback(ActiveItem& item, const std::string& source, const std::string& cached) const {
-    const std::string& fallback = item.fallback_translated_text;
+void TranslationCycle::log_answer(const ActiveItem& item, const std::string& source, const ResolvedAnswer& answer) const {
     const int id = item.block_id;
+    switch (answer.source) {
+    case AnswerSource::skipped:
+        block_log(config_, spdlog::level::info, "[TranslationCycle] 번역 건너뛰기 block_id={}: src='{}'", id, source);
+        return;
+    case AnswerSource::model:
+        block_log(config_, spdlog::level::info, "[TranslationCycle] LLM 번역 성공 block_id={}: '{}'", id,
+                  answer.text);
+        return;
+    default:
+        break;
+    }
+    block_log(config_, spdlog::level::info, "DB cache lookup block_id={}: src='{}' -> result='{}'", id, source,
+              answer.cached);
+    if (answer.source == AnswerSource::cache) {
+        block_log(config_, spdlog::level::info, "DB cache apply success block_id={}: '{}'", id, answer.text);
+        return;
+    }
+    const std::string& fallback = item.fallback_translated_text;
     block_log(config_, spdlog::level::info, "DB cache miss, check fallback block_id={}: fallback='{}'", id,
               fallback);
-    if (is_valid_translation(fallback)) {
-        item.translated_text = fallback;
+    if (answer.source == AnswerSource::previous) {
         block_log(config_, spdlog::level::info, "Fallback restored block_id={}: '{}'", id, fallback);
         return;
     }
-    item.translated_text = get_failed_text(config_.get_string("ui_lang", "ko"));
     block_log(config_, spdlog::level::warn, "Fallback restore failed block_id={}. Translation marked as failed.", id);
+    log_failure(item, source, answer.cached);
+}
+
+void TranslationCycle::log_failure(const ActiveItem& item, const std::string& source, const std::string& cached) const {
     if (!config_.get_bool("enable_failure_logging", false)) return;
+    const int id = item.block_id;
     FailureDetails details;
     details.match_key = item.match_key;
     details.db_cached_val = cached;
     stages_.failure_log.log_translation_failure(config_, id, source, "DB_CACHE_MISS", details);
     details.db_cached_val.reset();
-    details.memory_fallback = fallback;
+    details.memory_fallback = item.fallback_translated_text;
     stages_.failure_log.log_translation_failure(config_, id, source, "FALLBACK_EMPTY", details);
     details.memory_fallback.reset();
     stages_.failure_log.log_translation_failure(config_, id, source, "FINAL_FAILED", details);

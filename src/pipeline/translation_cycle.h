@@ -19,6 +19,7 @@
 #include "overlay/model/overlay_model.h"
 #include "records/gui_poster.h"
 #include "records/records.h"
+#include "pipeline/cycle_steps.h"
 #include "records/stages.h"
 
 namespace qvo {
@@ -93,7 +94,8 @@ private:
     void run_async_translation(const std::shared_ptr<Run>& run);
     void on_translation_done(const std::shared_ptr<Run>& run, const TranslationMap& results);
     void apply_result(ActiveItem& item, const TranslationMap& results, double now) const;
-    void apply_fallback(ActiveItem& item, const std::string& source, const std::string& cached) const;
+    void log_answer(const ActiveItem& item, const std::string& source, const ResolvedAnswer& answer) const;
+    void log_failure(const ActiveItem& item, const std::string& source, const std::string& cached) const;
     void on_cached_draw_done(const std::shared_ptr<Run>& run);
     void refresh_last_seen();
     void finish();

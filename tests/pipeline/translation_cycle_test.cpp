@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "overlay/fake_clock.h"
 #include "pipeline/cycle_fakes.h"
+#include "pipeline/cycle_steps.h"
 #include "support/temp_dir.h"
 #include "translation/text_utils.h"
 
@@ -169,6 +170,32 @@ TEST_F(CycleTest, BlockDecisionsAreLoggedOncePerBlock) {
     EXPECT_EQ(count_log_lines(log, "Source: 'Close the door' | Norm"), 1);
     EXPECT_EQ(count_log_lines(log, "CacheHit: False | CaseA: False | SimCorrection: False | SimCount: 0 | ReqLLM: True"), 1);
     EXPECT_EQ(translator.requests.at(0), (std::vector<std::string>{"Close the door"}));
+}
+
+// One rule for a cycle and for inspect: the answer, then the cache, then what the block
+// showed before, then the failure text.
+TEST(ResolveAnswer, TheAnswerThenTheCacheThenThePreviousThenTheFailureText) {
+    FakeCache cache;
+    cache.entries["In the cache"] = "캐시 번역";
+    const struct {
+        const char* answer;
+        const char* source;
+        const char* previous;
+        AnswerSource expected;
+        std::string text;
+    } cases[] = {
+        {"문을 열어라", "In the cache", "이전 번역", AnswerSource::model, "문을 열어라"},
+        {"<SKIP>", "In the cache", "", AnswerSource::skipped, "<SKIP>"},
+        {"", "In the cache", "이전 번역", AnswerSource::cache, "캐시 번역"},
+        {"", "Not cached", "이전 번역", AnswerSource::previous, "이전 번역"},
+        {"", "Not cached", "", AnswerSource::failed, get_failed_text("en")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " / " + c.source);
+        const ResolvedAnswer answer = resolve_answer(c.answer, c.source, cache, c.previous, "en");
+        EXPECT_EQ(answer.source, c.expected);
+        EXPECT_EQ(answer.text, c.text);
+    }
 }
 
 // A model answer without a usable text falls back to the cache, then to the item's previous

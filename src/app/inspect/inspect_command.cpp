@@ -59,6 +59,17 @@ const char* source_name(BlockSource source) {
     return "model";
 }
 
+const char* answer_name(AnswerSource source) {
+    switch (source) {
+    case AnswerSource::skipped: return "skipped";
+    case AnswerSource::model: return "model";
+    case AnswerSource::cache: return "cache";
+    case AnswerSource::previous: return "current";
+    case AnswerSource::failed: return "failed";
+    }
+    return "failed";
+}
+
 class InspectRun {
 public:
     InspectRun(const InspectArgs& args, Config& config) : args_(args), config_(config) {
@@ -235,25 +246,20 @@ private:
                 fail(EXIT_PROCESSING_FAILED, std::string("translation failed: ") + e.what());
             }
         }
-        const std::string failed_text = get_failed_text(config_.get_string("ui_lang", "ko"));
+        const std::string ui_lang = config_.get_string("ui_lang", "ko");
         for (BlockReport& b : reports) {
             if (b.translation) continue;
             if (!model_error_.empty()) {
                 b.translation_source = "no_model";
                 continue;
             }
+            // As a cycle takes the answer: a screenshot has no translation shown before it.
             const auto found = result.find(b.block.block_id);
-            const std::string value = found == result.end() ? std::string() : found->second;
-            if (is_skip_translation(value)) {
-                b.translation = std::string(SKIP_SENTINEL);
-                b.translation_source = "skipped";
-            } else if (is_valid_translation(value)) {
-                b.translation = value;
-                b.translation_source = "model";
-            } else {
-                b.translation = failed_text;
-                b.translation_source = "failed";
-            }
+            const std::string& source = b.block.normalized_text.empty() ? b.block.source_text : b.block.normalized_text;
+            const ResolvedAnswer answer = resolve_answer(found == result.end() ? std::string() : found->second,
+                                                         source, *translator_, {}, ui_lang);
+            b.translation = answer.text;
+            b.translation_source = answer_name(answer.source);
             translations[{b.block.block_id, b.block.text_hash}] = *b.translation;
         }
     }
