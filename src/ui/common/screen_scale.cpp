@@ -4,17 +4,11 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWidget>
 
 namespace qvo {
 namespace {
 
 int rounded(double value) { return static_cast<int>(std::lround(value)); }
-
-ScreenScale scale_of(const QScreen* screen) {
-    if (!screen) return {};
-    return {screen->geometry().topLeft(), screen->devicePixelRatio()};
-}
 
 // A screen's own pixels: its top-left corner as it is, its size scaled up.
 QRect picture_area(const QScreen& screen) {
@@ -40,13 +34,11 @@ CaptureRect ScreenScale::to_picture(const QRect& logical) const {
 ScreenScale screen_scale_at(const CaptureRect& picture) {
     const QPoint centre((picture.x1 + picture.x2) / 2, (picture.y1 + picture.y2) / 2);
     for (const QScreen* screen : QGuiApplication::screens())
-        if (picture_area(*screen).contains(centre)) return scale_of(screen);
-    return scale_of(QGuiApplication::primaryScreen());
+        if (picture_area(*screen).contains(centre)) return screen_scale_of(*screen);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? screen_scale_of(*primary) : ScreenScale{};
 }
 
-ScreenScale screen_scale_of(const QWidget& widget) {
-    const QScreen* screen = widget.screen();
-    return screen ? scale_of(screen) : scale_of(QGuiApplication::primaryScreen());
-}
+ScreenScale screen_scale_of(const QScreen& screen) { return {screen.geometry().topLeft(), screen.devicePixelRatio()}; }
 
 }  // namespace qvo

@@ -7,11 +7,10 @@
 
 #include <QPointF>
 #include <QRect>
-#include <QSizeF>
 
 #include "records/records.h"
 
-class QWidget;
+class QScreen;
 
 namespace qvo {
 
@@ -23,12 +22,11 @@ struct ScreenScale {
     CaptureRect to_picture(const QRect& logical) const;
     // Within a window, the origin plays no part.
     QPointF to_picture(QPointF local) const { return local * ratio; }
-    QSizeF to_picture(QSizeF size) const { return size * ratio; }
 };
 
 // The scale of the screen that holds `picture`'s centre (the primary screen when none does).
 ScreenScale screen_scale_at(const CaptureRect& picture);
-// The scale of the screen `widget` is on.
-ScreenScale screen_scale_of(const QWidget& widget);
+// The scale of `screen`.
+ScreenScale screen_scale_of(const QScreen& screen);
 
 }  // namespace qvo

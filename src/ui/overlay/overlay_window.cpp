@@ -52,8 +52,7 @@ void OverlayWindow::show_window(const std::optional<CaptureRect>& bbox) {
         set_picture_geometry(*bbox);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         // Where the capture grabs the primary monitor, which need not be at the origin.
-        const ScreenScale scale{screen->geometry().topLeft(), screen->devicePixelRatio()};
-        set_picture_geometry(scale.to_picture(screen->geometry()));
+        set_picture_geometry(screen_scale_of(*screen).to_picture(screen->geometry()));
     }
     show();
     raise();
@@ -236,7 +235,9 @@ QSizeF OverlayWindow::canvas_size() const {
     return size * devicePixelRatioF();
 }
 
-QPointF OverlayWindow::canvas_point(QPointF widget_point) const { return widget_point * devicePixelRatioF(); }
+QPointF OverlayWindow::canvas_point(QPointF widget_point) const {
+    return ScreenScale{{}, devicePixelRatioF()}.to_picture(widget_point);
+}
 
 std::string OverlayWindow::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 
