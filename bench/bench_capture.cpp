@@ -113,6 +113,25 @@ void BM_capture_target_800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_capture_target_800x600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Another program's window, named by part of its title in QVO_BENCH_WINDOW: a browser in a
+// Wayland session (scripts/with-wayland.sh) behaves unlike the test target.
+void BM_capture_named_window(benchmark::State& state) {
+    const char* title = std::getenv("QVO_BENCH_WINDOW");
+    if (!title) {
+        state.SkipWithError("QVO_BENCH_WINDOW names no window");
+        return;
+    }
+    auto& d = desktop();
+    const auto window = d.windows->get_window_rect_by_title(title);
+    if (!window) {
+        state.SkipWithError("no window has that title");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(d.windows->capture_screen(window->rect));
+    state.SetLabel(std::to_string(window->rect.width()) + "x" + std::to_string(window->rect.height()));
+}
+BENCHMARK(BM_capture_named_window)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_lookup_cached_window(benchmark::State& state) {
     auto& d = desktop();
     for (auto _ : state) benchmark::DoNotOptimize(d.windows->get_window_rect_by_title("Bench Small Target"));

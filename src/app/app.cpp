@@ -62,7 +62,10 @@ void App::build_engines() {
 
 void App::build_run_control() {
     overlay_view_ = std::make_unique<OverlayWindowView>(*overlay_);
-    RunHooks hooks{[this] { return windows_ ? windows_->get_all_visible_windows() : std::vector<std::string>{}; },
+    RunHooks hooks{[this] {
+                       if (!windows_) return WindowListing{};
+                       return WindowListing{windows_->get_all_visible_windows(), windows_->misses_native_windows()};
+                   },
                    [this] { on_close(); }};
     run_ = std::make_unique<RunController>(config_, overlay_model_, cycle_.get(),
                                            RunViews{*overlay_view_, control_center_view_, mini_host_}, poster_,

@@ -173,8 +173,8 @@ void RunController::select_target_window(const std::string& title) {
     views_.overlay.clear_active_items();
 }
 
-std::vector<std::string> RunController::refresh_window_list() {
-    return hooks_.list_windows ? hooks_.list_windows() : std::vector<std::string>{};
+WindowListing RunController::refresh_window_list() {
+    return hooks_.list_windows ? hooks_.list_windows() : WindowListing{};
 }
 
 void RunController::close_requested() {

@@ -32,7 +32,7 @@ struct RunViews {
 // What run control asks of the composition root: the window picker's list and the end of
 // the program (the root knows the order of shutdown).
 struct RunHooks {
-    std::function<std::vector<std::string>()> list_windows;
+    std::function<WindowListing()> list_windows;
     std::function<void()> close;
 };
 
@@ -67,7 +67,7 @@ public:
 
     // RunActions
     void toggle_run() override { toggle_translation_active(); }
-    std::vector<std::string> refresh_window_list() override;
+    WindowListing refresh_window_list() override;
     void close_requested() override;
 
     // The five global hotkeys' actions, in registration order: translate, start/stop,

@@ -40,6 +40,10 @@ public:
     // sorted case-insensitively.
     virtual std::vector<std::string> get_all_visible_windows() = 0;
 
+    // True when windows the user sees may be missing from the listing and the lookup: under
+    // Xwayland, native Wayland windows are invisible to X11.
+    virtual bool misses_native_windows() { return false; }
+
     // Exactly bbox's size (or the primary monitor's) as 8-bit BGR, never showing our own
     // windows; parts outside the screen are black. Throws PlatformError.
     virtual Image capture_screen(const std::optional<ScreenRect>& bbox) = 0;

@@ -159,7 +159,7 @@ TEST_F(OverlayControllerTest, RunControlTrimsPickedTitlesAndAsksTheRootForWindow
     FakeMiniController mini;
     int closed = 0;
     RunController run(config, model, &cycle, {overlay, window, mini}, gui, [](bool) {},
-                      {[] { return std::vector<std::string>{"Game", "Editor"}; }, [&] { ++closed; }});
+                      {[] { return WindowListing{{"Game", "Editor"}, true}; }, [&] { ++closed; }});
     run.toggle_run();
     ASSERT_TRUE(run.is_running());
     draw_item(model, "문을 열어라");
@@ -170,7 +170,7 @@ TEST_F(OverlayControllerTest, RunControlTrimsPickedTitlesAndAsksTheRootForWindow
     draw_item(model, "문을 열어라");
     run.select_target_window("Game Window");  // the same window again keeps what it shows
     EXPECT_EQ(model.active_items().size(), 1u);
-    EXPECT_EQ(run.refresh_window_list(), (std::vector<std::string>{"Game", "Editor"}));
+    EXPECT_EQ(run.refresh_window_list(), (WindowListing{{"Game", "Editor"}, true}));
     run.close_requested();
     EXPECT_EQ(closed, 1);
     run.toggle_run();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "records/records.h"
 #include "ui/overlay/overlay_blocks.h"
@@ -32,6 +33,18 @@ inline bool boxes_on_lines(const cv::Mat& screen, const CaptureRect& target, con
                  std::abs(box_centre.y - line_centre.y) <= 3;
     }
     return placed;
+}
+
+// Where the zone outlines' pure green is in `bgr`.
+inline cv::Rect zone_colour_bounds(const cv::Mat& bgr) {
+    cv::Mat mask;
+    cv::inRange(bgr, cv::Scalar(0, 200, 0), cv::Scalar(60, 255, 60), mask);
+    return cv::boundingRect(mask);
+}
+
+inline bool near(const cv::Rect& a, const cv::Rect& b, int tolerance) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&
+           std::abs(a.br().x - b.br().x) <= tolerance && std::abs(a.br().y - b.br().y) <= tolerance;
 }
 
 }  // namespace qvo::test

@@ -17,6 +17,9 @@
 
 #include "core/config.h"
 #include "core/defaults.h"
+#include "editor/preview_fixture.h"
+#include "editor/widgets/preview_window.h"
+#include "records/zones.h"
 #include "box_checks.h"
 #include "platform/desktop_app.h"
 #include "ui/control_center/eyedropper_window.h"
@@ -34,6 +37,22 @@ struct ScopedEnv {
     ~ScopedEnv() { unsetenv(name_); }
     const char* name_;
 };
+
+// Regroups nothing and redraws at once.
+struct PreviewHost final : PreviewWindowHost {
+    PreviewWindow* window = nullptr;
+    MergeGroups none;
+    void draw_preview_layout() override { qvo::draw_preview_layout(window, {none, none}, {}); }
+    void action_undo() override {}
+    void action_redo() override {}
+    void show_ocr_context_menu(QPoint) override {}
+    void zone_added() override {}
+};
+
+cv::Mat to_mat(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
+    return cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.bits()), rgb.bytesPerLine()).clone();
+}
 
 // One way a user sets the scale: Qt's own factor, or the font resolution of the X resources
 // with Qt's automatic scaling.
@@ -103,6 +122,73 @@ TEST_P(OverlayScaleTest, TheEyedropperPicksThePixelUnderThePointer) {
     fake_click(615, 415);  // in the square, in the screen's pixels
     ASSERT_TRUE(wait_until([&] { return picked.has_value(); }));
     EXPECT_EQ(*picked, "#3366CC");
+}
+
+// Zones are stored as fractions of the target's picture. One stored at another scale is
+// drawn over the same screen pixels at this one, and a zone dragged on screen is stored as
+// the pixels it spans.
+TEST_P(OverlayScaleTest, ZonesAreStoredAndDrawnInScreenPixels) {
+    const CaptureRect target{300, 200, 1100, 800};
+    append_zone(config_, INCLUDE_ZONES, Zone{0.125, 0.25, 0.5, 0.5});  // 100,150 to 400,300 in the target
+    config_.set("zone_mode", "inclusion");
+    window_ = std::make_unique<OverlayWindow>(config_, model_);
+    window_->show_window(target);
+    window_->update_zone_mode();
+
+    // The outline and, on its top left, the 15 px high label in the same green.
+    const cv::Rect stored_zone(target.x1 + 100, target.y1 + 150 - 15, 300, 150 + 15);
+    cv::Mat root;
+    cv::Rect drawn;
+    const bool in_place = wait_until([&] {
+        drawn = zone_colour_bounds((root = grab_root())(cv::Rect(target.x1, target.y1, 800, 600))) +
+                cv::Point(target.x1, target.y1);
+        return near(drawn, stored_zone, 3);
+    });
+    save_artifact("zones_" + GetParam().name, root);
+    EXPECT_TRUE(in_place) << "drawn at " << drawn.x << "," << drawn.y << " " << drawn.width << "x" << drawn.height;
+
+    fake_drag({target.x1 + 400, target.y1 + 360}, {target.x1 + 720, target.y1 + 540});
+    ASSERT_TRUE(wait_until([&] { return read_zones(config_, INCLUDE_ZONES).size() == 2; }));
+    const Zone dragged = read_zones(config_, INCLUDE_ZONES)[1];
+    const double px = 1.0 / 800, py = 1.0 / 600;  // one screen pixel of the target
+    EXPECT_NEAR(dragged.rx1, 400 * px, 1.5 * px);
+    EXPECT_NEAR(dragged.ry1, 360 * py, 1.5 * py);
+    EXPECT_NEAR(dragged.rx2, 720 * px, 1.5 * px);
+    EXPECT_NEAR(dragged.ry2, 540 * py, 1.5 * py);
+}
+
+// The grouping preview paints the captured picture with its outlines at the window's own
+// size; on screen they must land where that painting puts them, at every scale.
+TEST_P(OverlayScaleTest, ThePreviewsOutlinesLandWhereItPaintsThem) {
+    PreviewState state = three_block_state();
+    append_zone(config_, INCLUDE_ZONES, Zone{0.25, 0.5, 0.75, 0.75});  // green, unlike anything else there
+    PreviewHost host;
+    PreviewWindow preview(state, config_, host);
+    preview.setAttribute(Qt::WA_DeleteOnClose, false);
+    host.window = &preview;
+    preview.resize(600, 300);
+    preview.move(100, 100);
+    preview.show();
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Preview") != 0; }));
+    host.draw_preview_layout();
+
+    const double ratio = GetParam().ratio;
+    const cv::Rect painted = zone_colour_bounds(to_mat(preview.canvas_image()));
+    ASSERT_FALSE(painted.empty());
+    cv::Mat root;
+    cv::Rect expected, shown;
+    const bool in_place = wait_until([&] {
+        const cv::Rect area = window_area(find_window("QVO_Preview"));
+        expected = cv::Rect(area.x + cvRound(painted.x * ratio), area.y + cvRound(painted.y * ratio),
+                            cvRound(painted.width * ratio), cvRound(painted.height * ratio));
+        root = grab_root();
+        shown = zone_colour_bounds(root(area & cv::Rect(0, 0, root.cols, root.rows))) + area.tl();
+        return near(shown, expected, 3);
+    });
+    save_artifact("preview_scale_" + GetParam().name, root);
+    EXPECT_TRUE(in_place) << "expected at " << expected.x << "," << expected.y << " " << expected.width << "x"
+                          << expected.height << ", shown at " << shown.x << "," << shown.y << " " << shown.width
+                          << "x" << shown.height;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, OverlayScaleTest,

@@ -90,8 +90,9 @@ TEST_F(WaylandSessionTest, AnXwaylandTargetIsFoundCapturedAndOverlaidOnItsLines)
 }
 
 // A native Wayland program's window is invisible to X11: the log says why it is not found,
-// once per title.
+// once per title, and the window picker is told that its list misses such windows.
 TEST_F(WaylandSessionTest, AWindowNoX11ClientShowsIsExplainedOnce) {
+    EXPECT_TRUE(windows_->misses_native_windows());
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(windows_->get_window_rect_by_title("A Native Wayland Game").has_value());
     EXPECT_EQ(count_log_lines("app.log", "No X11 window is titled 'A Native Wayland Game' in this Wayland session"), 1);
 }

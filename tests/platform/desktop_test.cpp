@@ -72,6 +72,7 @@ TEST_P(DesktopTest, LooksUpWindowsByTitleButNeverOurs) {
     EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end(), [](const std::string& a, const std::string& b) {
         return QString::fromStdString(a).toLower() < QString::fromStdString(b).toLower();
     }));
+    EXPECT_FALSE(windows_->misses_native_windows()) << "a plain X server shows every window to X11";
 }
 
 TEST_P(DesktopTest, CapturesTargetAndScreenWithoutOurOverlay) {

@@ -394,6 +394,16 @@ unsigned long find_window(const std::string& part) {
     return 0;
 }
 
+cv::Rect window_area(unsigned long window) {
+    const DisplayPtr display = open_display();
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display.get(), window, &attributes)) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display.get(), window, attributes.root, 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
 void fake_key(const std::string& keysym_name, bool down) {
     const DisplayPtr display = open_display();
     const KeyCode code = XKeysymToKeycode(display.get(), XStringToKeysym(keysym_name.c_str()));
@@ -415,6 +425,22 @@ void fake_click(int x, int y, unsigned button) {
     XTestFakeButtonEvent(display.get(), button, True, CurrentTime);
     XTestFakeButtonEvent(display.get(), button, False, CurrentTime);
     XSync(display.get(), False);
+}
+
+void fake_drag(cv::Point from, cv::Point to) {
+    const DisplayPtr display = open_display();
+    Display* d = display.get();
+    const auto move_to = [&](cv::Point p) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), p.x, p.y, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    move_to(from);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) move_to(from + (to - from) * i / kSteps);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
 }
 
 void focus_window(unsigned long window) {

@@ -138,12 +138,17 @@ int count_windows(const std::string& title);
 // The client window of the first top-level whose title contains `part`, or 0.
 unsigned long find_window(const std::string& part);
 
+// Where a window's inside is on the screen, in screen pixels.
+cv::Rect window_area(unsigned long window);
+
 // Input through the XTEST extension, as if typed or clicked on the real devices.
 void fake_key(const std::string& keysym_name, bool down);
 // Holds the keys down in order and lets go in reverse, as a combination is typed.
 void press_keys(const std::vector<std::string>& keysym_names);
 // Button 4 and 5 turn the wheel up and down.
 void fake_click(int x, int y, unsigned button = 1);
+// Presses the left button at `from`, moves to `to` in steps and lets go there.
+void fake_drag(cv::Point from, cv::Point to);
 void focus_window(unsigned long window);
 void minimise_window(unsigned long window);
 

@@ -64,6 +64,8 @@ public:
         return std::nullopt;
     }
 
+    bool misses_native_windows() override { return xwayland_; }
+
     std::vector<std::string> get_all_visible_windows() override {
         std::lock_guard lock(mutex_);
         std::set<std::string> unique;

@@ -335,9 +335,12 @@ void ControlCenter::relabel_window_list(const std::string& lang) {
     QComboBox* list = dashboard_->window_list;
     const QString direct = q(qvo::tr("opt_direct_input", lang));
     const QString shown = list->currentText();
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
-    fill_combo(list, relabel_window_entries(entries, direct), is_direct_input(shown) ? direct : shown);
+    fill_window_list(list, relabel_window_entries(window_entries(list), direct), is_direct_input(shown) ? direct : shown,
+                     unlisted_note(lang));
+}
+
+QString ControlCenter::unlisted_note(const std::string& lang) const {
+    return windows_unlisted_ ? q(qvo::tr("opt_windows_unlisted", lang)) : QString();
 }
 
 void ControlCenter::fill_language_lists(const std::string& lang) {
@@ -388,9 +391,11 @@ void ControlCenter::on_loop_interval_changed() {
 
 void ControlCenter::refresh_target_windows() {
     try {
+        const WindowListing listing = run_.refresh_window_list();
+        windows_unlisted_ = listing.some_unlisted;
         QStringList entries{q(qvo::tr("opt_direct_input", ui_lang()))};
-        entries << to_qt(run_.refresh_window_list());
-        fill_combo(dashboard_->window_list, entries, entries.front());
+        entries << to_qt(listing.titles);
+        fill_window_list(dashboard_->window_list, entries, entries.front(), unlisted_note(ui_lang()));
     } catch (const std::exception&) {
         log_exception(app_log(), "Error refreshing windows");
     }

@@ -152,6 +152,8 @@ private:
     void fill_language_lists(const std::string& lang);
     void fill_model_list(const std::string& lang, const std::string& model_path);
     void relabel_window_list(const std::string& lang);
+    // The window picker's last line when some windows cannot be listed, in `lang`.
+    QString unlisted_note(const std::string& lang) const;
     void show_interval(double seconds);
     void persist_config();
     template <typename Fn>
@@ -167,6 +169,7 @@ private:
     PlaceholderRegistry placeholders_;
     std::vector<TabHooks> hooks_;
     SliderRegistry sliders_;
+    bool windows_unlisted_ = false;  // the last listing missed some windows
 
     HeaderBar* header_ = nullptr;
     LeftTabview* tabview_ = nullptr;

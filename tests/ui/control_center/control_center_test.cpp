@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 #include "locale/locale_utils.h"
 #include "ui/control_center/about_tab.h"
@@ -74,6 +75,29 @@ TEST_F(ControlCenterTest, PickedWindowTitleSurvivesALanguageSwitch) {
     w.on_ui_lang_changed(QString::fromStdString(get_lang_display("th", "ko")));
     EXPECT_EQ(entries(d->window_list), (QStringList{text("opt_direct_input", "th"), "Game Window", "Editor"}));
     EXPECT_EQ(d->window_list->currentText(), "Game Window");
+}
+
+// Under Xwayland native Wayland windows cannot be listed: the picker says so on a last line
+// that follows the UI language and cannot be picked.
+TEST_F(ControlCenterTest, APickerMissingWindowsSaysSoOnALineThatCannotBePicked) {
+    ControlCenter& w = window();
+    DashboardTab* d = w.dashboard();
+    actions.windows = {{"Game Window"}, true};
+    d->refresh_button->click();
+    EXPECT_EQ(entries(d->window_list),
+              (QStringList{text("opt_direct_input", "ko"), "Game Window", text("opt_windows_unlisted", "ko")}));
+    const auto* items = qobject_cast<const QStandardItemModel*>(d->window_list->model());
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(items->item(2)->isEnabled());
+
+    w.on_ui_lang_changed(QString::fromStdString(get_lang_display("en", "ko")));
+    EXPECT_EQ(entries(d->window_list),
+              (QStringList{text("opt_direct_input", "en"), "Game Window", text("opt_windows_unlisted", "en")}));
+    EXPECT_FALSE(items->item(2)->isEnabled());
+
+    actions.windows = {{"Game Window"}, false};  // a listing that misses nothing drops the line
+    d->refresh_button->click();
+    EXPECT_EQ(entries(d->window_list), (QStringList{text("opt_direct_input", "en"), "Game Window"}));
 }
 
 TEST(WindowList, RelabellingKeepsTitlesAndPutsTheDirectEntryFirst) {
@@ -159,7 +183,7 @@ TEST_F(ControlCenterTest, ButtonsReachTheirActions) {
     d->auto_switch->click();
     d->apply_model_button->click();
     w.about()->bug_report_button()->click();
-    actions.windows = {"Other"};
+    actions.windows = {{"Other"}};
     d->refresh_button->click();
     w.close();
     EXPECT_EQ(actions.calls,

@@ -30,7 +30,7 @@ namespace qvo::test {
 inline QApplication& app() { return qt_app(); }
 
 struct FakeActions final : RunActions, SettingsActions {
-    std::vector<std::string> windows{"Game Window", "Editor"};
+    WindowListing windows{{"Game Window", "Editor"}};
     std::vector<std::string> calls;
     bool fail_profile_loaded = false;
     std::vector<Json> glossaries;  // every glossary handed over, in order
@@ -39,7 +39,7 @@ struct FakeActions final : RunActions, SettingsActions {
 
     void toggle_run() override { calls.push_back("toggle_run"); }
     void set_auto_mode(bool on) override { calls.push_back(on ? "auto_on" : "auto_off"); }
-    std::vector<std::string> refresh_window_list() override { return windows; }
+    WindowListing refresh_window_list() override { return windows; }
     void select_target_window(const std::string& title) override { calls.push_back("select:" + title); }
     void profile_loaded() override {
         calls.push_back("profile_loaded");
