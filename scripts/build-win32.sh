@@ -19,7 +19,7 @@ fi
 build_dir="${QVO_WIN32_BUILD_DIR:-$root/build-win32}"
 qvo_use_ccache "$root"
 # shellcheck disable=SC2086
-cmake -S "$root/cmake/win32" -B "$build_dir" -G Ninja $QVO_LAUNCHER \
+CMAKE_GENERATOR="$(qvo_generator)" cmake -S "$root/cmake/win32" -B "$build_dir" $QVO_LAUNCHER \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE="${QVO_BUILD_TYPE:-RelWithDebInfo}" \
     "$@" >/dev/null

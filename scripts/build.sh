@@ -9,7 +9,7 @@ source "$here/versions.sh"
 build_dir="${QVO_BUILD_DIR:-$root/build}"
 qvo_use_ccache "$root"
 # shellcheck disable=SC2086
-cmake -S "$root" -B "$build_dir" -G Ninja $QVO_LAUNCHER \
+CMAKE_GENERATOR="$(qvo_generator)" cmake -S "$root" -B "$build_dir" $QVO_LAUNCHER \
     -DCMAKE_BUILD_TYPE="${QVO_BUILD_TYPE:-RelWithDebInfo}" \
     -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" \
     -DQVO_OCR_MODELS_DIR="$OCR_MODELS_DIR" \

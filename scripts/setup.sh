@@ -57,7 +57,7 @@ build_llama() {
     [ "$got" = "$LLAMA_COMMIT" ] || die "llama.cpp bundle is at commit $got, expected $LLAMA_COMMIT"
     log "llama.cpp: building commit $got with llama-server (about 6 minutes on two cores)"
     rm -rf "$prefix"
-    cmake -S "$work/llama.cpp" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$prefix" \
+    CMAKE_GENERATOR="$(qvo_generator)" cmake -S "$work/llama.cpp" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
         "${LLAMA_CMAKE_OPTIONS[@]}" >"$work/configure.log" 2>&1 \
         || { tail -n 30 "$work/configure.log" >&2; die "llama.cpp configure failed"; }
     cmake --build "$work/build" -j "${QVO_JOBS:-2}" --target "${LLAMA_TARGETS[@]}" >"$work/build.log" 2>&1 \

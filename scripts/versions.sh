@@ -22,6 +22,20 @@ OCR_MODELS_VERSION="1.4.2"
 OCR_MODELS_DIR="$QVO_CACHE_DIR/ocr-models-$OCR_MODELS_VERSION-layout1"
 TESSDATA_DIR="/usr/share/tesseract-ocr/5/tessdata"
 
+# The CMake generator of a new build tree: the standard CMAKE_GENERATOR when set, else Ninja
+# where it is installed, else Unix Makefiles. Handed to CMake in that same variable, which it
+# reads only when it creates a tree, so an existing tree keeps the generator it was made with
+# (CMake refuses to change it). Usage: CMAKE_GENERATOR="$(qvo_generator)" cmake ...
+qvo_generator() {
+    if [ -n "${CMAKE_GENERATOR:-}" ]; then
+        echo "$CMAKE_GENERATOR"
+    elif command -v ninja >/dev/null; then
+        echo Ninja
+    else
+        echo "Unix Makefiles"
+    fi
+}
+
 # Compiler cache shared by every build tree (plain, sanitizer, fuzz) and every checkout:
 # paths are hashed relative to the checkout, so a second clone or worktree reuses objects.
 # Sets QVO_LAUNCHER to the CMake arguments (empty without ccache).
@@ -47,7 +61,7 @@ qvo_configure_instrumented() {
     shift 2
     qvo_use_ccache "$root"
     # shellcheck disable=SC2086
-    cmake -S "$root" -B "$dir" -G Ninja $QVO_LAUNCHER \
+    CMAKE_GENERATOR="$(qvo_generator)" cmake -S "$root" -B "$dir" $QVO_LAUNCHER \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVO_DEBUG_LEVEL=1 \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_PREFIX_PATH="$LLAMA_PREFIX" -DQVO_BUILD_BENCH=OFF "$@" >/dev/null

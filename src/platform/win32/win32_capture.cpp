@@ -2,8 +2,14 @@
 
 #include <windows.h>
 
+#include <dwmapi.h>
+
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/platform_error.h"
 
@@ -52,13 +58,103 @@ void copy_pixels(const std::uint8_t* bgra, Image& image) {
     }
 }
 
+// The windows to hide around grabs, each with the number of grabs that hold it hidden now.
+struct HiddenWindows {
+    std::mutex mutex;
+    std::unordered_map<HWND, int> holds;
+};
+
+HiddenWindows& hidden_windows() {
+    static HiddenWindows windows;
+    return windows;
+}
+
+// The windows belong to the GUI thread, which may be waiting for the thread that grabs: a
+// synchronous SetWindowPos or ShowWindow from here would then never return. So the change
+// is posted to the window's thread (SWP_ASYNCWINDOWPOS; done at once on that thread itself)
+// and the grab waits a bounded time for the window to report itself hidden. Hiding rather
+// than lowering the layered window's alpha, because the translucent overlay is drawn with
+// UpdateLayeredWindow, which has no alpha to lower, and each repaint would set it again.
+constexpr UINT kPostedInPlace =
+    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
+constexpr auto kHideTimeout = std::chrono::milliseconds(200);
+// Without composition the screen catches up in its own time: the windows beneath repaint
+// themselves once uncovered, and under Wine the X server hears of the hiding a moment later.
+constexpr auto kRepaintTime = std::chrono::milliseconds(50);
+
+// The foreground window stays: hiding it would hand the keyboard focus to another window,
+// and showing it again without activating would not give it back. A handle that went to
+// another process's window since it was registered is left alone too.
+bool should_hide(HWND window, const ScreenRect& rect, HWND foreground) {
+    RECT bounds{};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == GetCurrentProcessId() && window != foreground && IsWindowVisible(window) &&
+           !IsIconic(window) && GetWindowRect(window, &bounds) &&
+           intersect(rect, {bounds.left, bounds.top, bounds.right, bounds.bottom}).width() > 0;
+}
+
+void wait_until_off_screen(const std::vector<HWND>& windows) {
+    const auto deadline = std::chrono::steady_clock::now() + kHideTimeout;
+    while (std::any_of(windows.begin(), windows.end(), [](HWND w) { return IsWindowVisible(w) != FALSE; }) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    BOOL composed = FALSE;
+    // The next composed frame is the first without them.
+    if (SUCCEEDED(DwmIsCompositionEnabled(&composed)) && composed && SUCCEEDED(DwmFlush())) return;
+    std::this_thread::sleep_for(kRepaintTime);
+}
+
 }  // namespace
+
+bool hide_during_captures(HWND window) {
+    HiddenWindows& hidden = hidden_windows();
+    std::lock_guard lock(hidden.mutex);
+    return hidden.holds.try_emplace(window, 0).second;
+}
+
+bool is_hidden_during_captures(HWND window) {
+    HiddenWindows& hidden = hidden_windows();
+    std::lock_guard lock(hidden.mutex);
+    return hidden.holds.contains(window);
+}
+
+HiddenDuringGrab::HiddenDuringGrab(const ScreenRect& rect) {
+    HiddenWindows& hidden = hidden_windows();
+    {
+        std::lock_guard lock(hidden.mutex);
+        const HWND foreground = GetForegroundWindow();
+        for (auto it = hidden.holds.begin(); it != hidden.holds.end();) {
+            auto& [window, holds] = *it;
+            if (holds == 0 && !IsWindow(window)) {
+                it = hidden.holds.erase(it);
+                continue;
+            }
+            if (holds > 0 || should_hide(window, rect, foreground)) {
+                if (holds++ == 0) SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | kPostedInPlace);
+                windows_.push_back(window);
+            }
+            ++it;
+        }
+    }
+    if (!windows_.empty()) wait_until_off_screen(windows_);
+}
+
+HiddenDuringGrab::~HiddenDuringGrab() {
+    HiddenWindows& hidden = hidden_windows();
+    std::lock_guard lock(hidden.mutex);
+    for (HWND window : windows_) {
+        if (--hidden.holds[window] == 0)
+            SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | kPostedInPlace);
+    }
+}
 
 Image grab_screen(const ScreenRect& rect) {
     Image image(rect.width(), rect.height());
     const ScreenRect visible = intersect(rect, virtual_screen());
     if (visible.width() == 0) return image;
 
+    const HiddenDuringGrab hiding(visible);
     const ScreenDc screen;
     if (!screen.dc) throw PlatformError("cannot open the screen for reading");
     const MemoryDc memory(screen.dc);

@@ -10,6 +10,7 @@
 #include "platform/platform_error.h"
 #include "platform/platform_log.h"
 #include "platform/win32/overlay_style.h"
+#include "platform/win32/win32_capture.h"
 #include "platform/win32/win32_windows.h"
 
 namespace qvo::platform {
@@ -56,18 +57,16 @@ void apply_overlay_style(NativeWindowId window, std::uint32_t colour_key) {
         throw PlatformError(error_text("making the window top-most failed", GetLastError()));
 }
 
-// Where the system cannot leave the window out of captures it is at least blacked out in
-// them (older systems), and a window it cannot do either with may show up in them.
+// Older systems refuse to leave a window out of captures. Blacking it out in them instead
+// (WDA_MONITOR) would cost the text beneath our boxes, so the capture hides it for the
+// moment of each grab.
 void set_exclude_from_capture(NativeWindowId window) {
     mark_own_window(window);
     if (SetWindowDisplayAffinity(handle(window), WDA_EXCLUDEFROMCAPTURE)) return;
-    const DWORD exclude_error = GetLastError();
-    if (SetWindowDisplayAffinity(handle(window), WDA_MONITOR)) {
+    const DWORD error = GetLastError();
+    if (win32::hide_during_captures(handle(window)))
         log_warning(error_text(
-            "Leaving a window out of captures is not supported; it is blacked out in them instead", exclude_error));
-        return;
-    }
-    log_warning(error_text("Leaving a window out of captures failed; captures may show it", GetLastError()));
+            "Leaving a window out of captures is not supported; it is hidden during captures instead", error));
 }
 
 bool keep_above(NativeWindowId window) {
