@@ -113,6 +113,33 @@ void BM_capture_target_800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_capture_target_800x600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The first capture of a window the lookup found a moment before, as a hotkey press after
+// translation started: the window must already be readable, not wait for a repaint.
+void BM_first_capture_of_a_found_window(benchmark::State& state) {
+    auto& d = desktop();
+    int started = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string title = "Bench New Target " + std::to_string(started++);
+        const pid_t pid = spawn_target(title, "640x480+300+300");
+        std::optional<qvo::platform::WindowGeometry> found;
+        for (int i = 0; i < 300 && !(found = d.windows->get_window_rect_by_title(title)); ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (found) found = d.windows->get_window_rect_by_title(title);  // where it is now, as a cycle asks
+        state.ResumeTiming();
+        if (found) benchmark::DoNotOptimize(d.windows->capture_screen(found->rect));
+        state.PauseTiming();
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        if (!found) state.SkipWithError("the new target did not appear");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_first_capture_of_a_found_window)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Another program's window, named by part of its title in QVO_BENCH_WINDOW: a browser in a
 // Wayland session (scripts/with-wayland.sh) behaves unlike the test target.
 void BM_capture_named_window(benchmark::State& state) {

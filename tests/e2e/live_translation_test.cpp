@@ -135,6 +135,35 @@ TEST_F(LiveTranslationTest, MinimisedAndRestoredTargetGetsItsTranslationBackOnIt
     EXPECT_NEAR(is.br().y, was.br().y, 3);
 }
 
+// Two monitors, the second at twice the scale: a target there is found, read and overlaid,
+// and the box follows it onto the first monitor, whose scale is 1.
+TEST_F(LiveTranslationTest, ATargetOnTheSecondMonitorIsTranslatedThereAndFollowedToTheFirst) {
+    define_monitors({{"QVO-LEFT", {0, 0, 960, 1080}, true}, {"QVO-RIGHT", {960, 0, 960, 1080}, false}});
+    write_config({{"model_path", make_model().string()}});
+    TargetOptions options(TARGET_TITLE, "800x600+1060+200", "#4a6a8a");
+    options.lines = {"80,240,28,#ffffff,DejaVu Sans,Open the gate"};
+    target_ = qvo::test::start_target(options);  // unscaled, as most games are
+    const qvo::platform::ScreenRect target = window_rect(TARGET_TITLE);
+    ::setenv("QT_SCREEN_SCALE_FACTORS", "QVO-LEFT=1;QVO-RIGHT=2", 1);
+    start_program();
+    ::unsetenv("QT_SCREEN_SCALE_FACTORS");
+    press_keys({"Control_L", "Alt_L", "s"});
+    ASSERT_TRUE(wait_until([] { return find_window("QVO_Mini") != 0; }, 20s));
+    press_keys({"Scroll_Lock"});
+    ASSERT_TRUE(wait_until([&] { return count_log_lines(log_file("performance.log"), "Capture: ") == 1; }, 90s));
+    EXPECT_TRUE(wait_until([&] { return boxes_around(target) > 3000; }, 5s));
+    save_artifact("e2e_second_monitor", grab_root());
+
+    run("xdotool windowmove " + std::to_string(find_window(TARGET_TITLE)) + " 60 200");
+    qvo::platform::ScreenRect moved;
+    ASSERT_TRUE(wait_until([&] {
+        const auto found = windows_->get_window_rect_by_title(TARGET_TITLE);
+        return found && (moved = found->rect).x2 < 960;
+    }, 5s));
+    EXPECT_TRUE(wait_until([&] { return boxes_around(moved) > 3000 && boxes_around(target) == 0; }, 5s));
+    save_artifact("e2e_moved_to_first_monitor", grab_root());
+}
+
 TEST_F(LiveTranslationTest, ClosingTheControlCenterWhileTranslatingExitsAtOnce) {
     write_config({{"model_path", make_model().string()}});
     start_target();

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_capture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -41,22 +42,35 @@ cv::Rect Capturer::screen_area() const {
     return {0, 0, DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
 }
 
-bool Capturer::redirect(const std::vector<Window>& windows) {
-    bool any_new = false;
-    for (Window window : windows) {
-        if (redirected_.contains(window)) continue;
-        XCompositeRedirectWindow(display_, window, CompositeRedirectAutomatic);
-        const Window client = client_of(display_, window);
-        XClearArea(display_, window, 0, 0, 0, 0, True);
-        if (client != window) XClearArea(display_, client, 0, 0, 0, 0, True);
-        redirected_.insert(window);
-        any_new = true;
+// A window manager that takes a window in (reparents it into its frame) ends its
+// redirection, so a window is redirected anew when its frame changed.
+std::chrono::steady_clock::time_point Capturer::redirect_now(Window window, Window frame) {
+    if (auto it = redirected_.find(window); it != redirected_.end()) {
+        if (it->second.frame == frame) return it->second.at;
+        redirected_.erase(it);
     }
-    if (any_new) {
-        XSync(display_, False);
-        std::this_thread::sleep_for(kRepaintWait);
-    }
-    return any_new;
+    XCompositeRedirectWindow(display_, window, CompositeRedirectAutomatic);
+    const Window client = client_of(display_, window);
+    XClearArea(display_, window, 0, 0, 0, 0, True);
+    if (client != window) XClearArea(display_, client, 0, 0, 0, 0, True);
+    XFlush(display_);
+    const auto now = std::chrono::steady_clock::now();
+    redirected_.emplace(window, Redirection{now, frame});
+    return now;
+}
+
+void Capturer::prepare(Window window) {
+    if (has_composite_) redirect_now(window, frame_of(display_, window));
+}
+
+void Capturer::redirect(const std::vector<Window>& windows, bool top_levels) {
+    std::chrono::steady_clock::time_point latest{};
+    for (Window window : windows)
+        latest = std::max(latest, redirect_now(window, top_levels ? window : frame_of(display_, window)));
+    const auto ready = latest + kRepaintWait;
+    if (ready <= std::chrono::steady_clock::now()) return;
+    XSync(display_, False);
+    std::this_thread::sleep_until(ready);
 }
 
 void Capturer::read_pixmap(Window window, const XWindowAttributes& attributes, const cv::Rect& source,
@@ -75,7 +89,7 @@ Image Capturer::capture_window(Window window, const ScreenRect& rect) {
         throw PlatformError("the window is gone");
     }
     if (attributes.map_state != IsViewable) throw PlatformError("the window is not shown");
-    redirect({window});
+    redirect({window}, false);
     Image frame(rect.width(), rect.height());
     const int border = attributes.border_width;
     const cv::Rect inside = cv::Rect(0, 0, rect.width(), rect.height()) &
@@ -134,7 +148,7 @@ Image Capturer::compose(const ScreenRect& rect) {
     const auto layers = visible_layers(clip);
     std::vector<Window> windows;
     for (const auto& layer : layers) windows.push_back(layer.window);
-    redirect(windows);
+    redirect(windows, true);
     for (const auto& layer : layers) {
         const cv::Rect part = layer.area & clip;
         try {

@@ -2,8 +2,8 @@
 // Reading pixels without our own windows: every window is read from its composite pixmap
 // (its own contents, whatever lies above it on screen), through a shared-memory segment.
 
+#include <chrono>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <opencv2/core.hpp>
 
@@ -19,6 +19,10 @@ public:
     explicit Capturer(Display* display);
 
     bool has_composite() const { return has_composite_; }
+
+    // Starts reading `window` offscreen ahead of its first capture, which then need not wait
+    // for the program to repaint it. Call when a target is found.
+    void prepare(Window window);
 
     // The window's own pixels for `rect`, its screen rectangle, also where it is covered or
     // off screen. Throws PlatformError when the window has no pixels (gone or unmapped).
@@ -36,15 +40,22 @@ private:
     };
     std::vector<Layer> visible_layers(const cv::Rect& clip);
     bool is_own_top_level(Window top_level);
-    // Redirects each window once for the run; true when any was new.
-    bool redirect(const std::vector<Window>& windows);
+    struct Redirection {
+        std::chrono::steady_clock::time_point at;
+        Window frame;  // its top-level then: itself, or a window manager's frame
+    };
+    // Redirects each window once while it keeps its frame, and returns once each has had its
+    // time to repaint since its redirection. `top_levels`: the windows are their own frames.
+    void redirect(const std::vector<Window>& windows, bool top_levels);
+    // Redirects without waiting; when the window was redirected.
+    std::chrono::steady_clock::time_point redirect_now(Window window, Window frame);
     void read_pixmap(Window window, const XWindowAttributes& attributes, const cv::Rect& source, cv::Mat target);
     cv::Rect screen_area() const;
 
     Display* display_;
     bool has_composite_ = false;
     ShmReader reader_;
-    std::unordered_set<Window> redirected_;
+    std::unordered_map<Window, Redirection> redirected_;
     std::unordered_map<Window, bool> own_top_levels_;
 };
 

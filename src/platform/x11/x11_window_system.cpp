@@ -46,7 +46,10 @@ public:
     std::optional<WindowGeometry> get_window_rect_by_title(const std::string& title_substring) override {
         std::lock_guard lock(mutex_);
         if (cached_window_ && cached_title_ == title_substring) {
-            if (auto geometry = geometry_if_matching(cached_window_, title_substring)) return geometry;
+            if (auto geometry = geometry_if_matching(cached_window_, title_substring)) {
+                capturer_.prepare(cached_window_);  // again after a window manager took it in
+                return geometry;
+            }
         }
         cached_window_ = 0;
         cached_title_.clear();
@@ -58,6 +61,7 @@ public:
             if (!geometry) continue;
             cached_window_ = top_level.client;
             cached_title_ = title_substring;
+            capturer_.prepare(cached_window_);  // its first capture then finds it painted
             return geometry;
         }
         explain_missing_window(title_substring);
