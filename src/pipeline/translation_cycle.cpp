@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/config.h"
+#include "core/unicode_text.h"
 #include "log/crash_hooks.h"
 #include "log/log_utils.h"
 #include "pipeline/cycle_steps.h"
@@ -357,7 +358,10 @@ void TranslationCycle::start_model_call(const std::shared_ptr<Run>& run) {
 void TranslationCycle::run_async_translation(const std::shared_ptr<Run>& run) {
     try {
         const double t0 = clock_.monotonic();
-        const BatchResult result = stages_.translator.translate_blocks(run->to_translate, run->force);
+        const PartialTranslation on_partial = [this, run](int block_id, const std::string& text) {
+            stages_.gui.post([this, run, block_id, text] { show_partial(run, block_id, text); });
+        };
+        const BatchResult result = stages_.translator.translate_blocks(run->to_translate, run->force, on_partial);
         run->t_llm = clock_.monotonic() - t0;
         // Two blocks may share an id; the item carries the later one's text (render applies
         // blocks in order), and the answer is for that text.
@@ -402,6 +406,30 @@ void TranslationCycle::on_translation_done(const std::shared_ptr<Run>& run, cons
     finish();
 }
 
+void TranslationCycle::show_partial(const std::shared_ptr<Run>& run, int block_id, const std::string& text) {
+    try {
+        if (!draws_for(run->target_changes) || trimmed(text).empty()) return;
+        std::string hash;  // of the text the answer is for; a box showing another text has moved on
+        for (const TranslationBlock& block : run->to_translate)
+            if (block.block_id == block_id) hash = block.text_hash;
+        bool changed = false;
+        model_.update_items([&](std::vector<ActiveItem>& items) {
+            for (ActiveItem& item : items) {
+                // A shown translation (latched, or one being redone) stays until the answer is in.
+                const bool waiting = item.translation_state == TranslationState::Absent ||
+                                     item.translation_state == TranslationState::Translating;
+                if (item.block_id != block_id || item.text_hash != hash || item.frozen || !waiting) continue;
+                item.translated_text = text;
+                item.streaming = true;
+                changed = true;
+            }
+        });
+        if (changed) stages_.overlay.redraw_active_items();
+    } catch (...) {
+        app_log().error("Error showing a translation as it is written: {}", current_error());
+    }
+}
+
 // The model's answer, else the cache, else the previous translation, else the failure text.
 void TranslationCycle::apply_result(ActiveItem& item, const TranslationMap& results, double now) const {
     const auto found = results.find({item.block_id, item.text_hash});
@@ -411,6 +439,7 @@ void TranslationCycle::apply_result(ActiveItem& item, const TranslationMap& resu
                                                  config_.get_string("ui_lang", "ko"));
     log_answer(item, source, answer);
     item.translated_text = answer.text;
+    item.streaming = false;
     item.last_seen = now;
     item.translation_state = TranslationState::Ready;
     item.stale_since.reset();

@@ -93,6 +93,8 @@ private:
     void start_model_call(const std::shared_ptr<Run>& run);
     void run_async_translation(const std::shared_ptr<Run>& run);
     void on_translation_done(const std::shared_ptr<Run>& run, const TranslationMap& results);
+    // A block's text while the model writes it, into its box if that still waits for it.
+    void show_partial(const std::shared_ptr<Run>& run, int block_id, const std::string& text);
     void apply_result(ActiveItem& item, const TranslationMap& results, double now) const;
     void log_answer(const ActiveItem& item, const std::string& source, const ResolvedAnswer& answer) const;
     void log_failure(const ActiveItem& item, const std::string& source, const std::string& cached) const;

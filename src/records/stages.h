@@ -3,6 +3,7 @@
 // implements its interface; tests replace any of them with fakes.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,11 +59,17 @@ public:
     virtual std::optional<std::string> get_cache(const std::string& source_text) = 0;
 };
 
+// A block's translation while the model is still writing it: the text so far, on the
+// translating thread. The finished result may differ (recovery, glossary) and replaces it.
+using PartialTranslation = std::function<void(int block_id, const std::string& text_so_far)>;
+
 class BlockTranslator {
 public:
     virtual ~BlockTranslator() = default;
-    // A text for every block_id sent; empty where none was obtained.
-    virtual BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate) = 0;
+    // A text for every block_id sent; empty where none was obtained. `on_partial` (may be
+    // empty) hears the texts the model writes as they grow.
+    virtual BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate,
+                                         const PartialTranslation& on_partial) = 0;
 };
 
 // What a failure record carries besides the block and its text; absent fields are left out.

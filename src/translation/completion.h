@@ -16,6 +16,9 @@ struct CompletionRequest {
     float temperature = 0.1f;
     // Generation ends before the first of these; the text returned never contains one.
     std::vector<std::string> stop;
+    // Hears the answer so far after every generated token (stop sequences cut off), on the
+    // generating thread; may be empty. What it throws ends the completion.
+    std::function<void(const std::string& text_so_far)> on_text = {};
 };
 
 class CompletionModel {

@@ -92,6 +92,21 @@ bool cut_at_stop(std::string& text, const std::vector<std::string>& stop) {
     return true;
 }
 
+// `text` without an end that may be the beginning of a stop sequence: a listener must never
+// be shown what the next token may turn into a stop.
+std::string_view settled_text(std::string_view text, const std::vector<std::string>& stop) {
+    std::size_t keep = text.size();
+    for (const std::string& s : stop) {
+        for (std::size_t n = std::min(s.size() - (s.empty() ? 0 : 1), text.size()); n > 0; --n) {
+            if (text.substr(text.size() - n) == std::string_view(s).substr(0, n)) {
+                keep = std::min(keep, text.size() - n);
+                break;
+            }
+        }
+    }
+    return text.substr(0, keep);
+}
+
 }  // namespace
 
 std::shared_ptr<LlamaEngine> LlamaEngine::load(const ModelLoadParams& params) {
@@ -223,7 +238,9 @@ std::string LlamaEngine::complete(const CompletionRequest& request) {
             if (llama_vocab_is_eog(vocab, token)) break;
             ++stats_.generated_tokens;
             text += piece(token);
-            if (cut_at_stop(text, request.stop) || kept_.size() + 1 >= n_ctx) break;
+            const bool stopped = cut_at_stop(text, request.stop);
+            if (request.on_text) request.on_text(stopped ? text : std::string(settled_text(text, request.stop)));
+            if (stopped || kept_.size() + 1 >= n_ctx) break;
             decode({token}, 0);
         }
         return text;

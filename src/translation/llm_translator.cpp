@@ -12,6 +12,7 @@
 #include "core/unicode_text.h"
 #include "log/log_utils.h"
 #include "translation/failure_analysis.h"
+#include "translation/answer_stream.h"
 #include "translation/json_recovery.h"
 #include "translation/llama_engine.h"
 #include "translation/local_model.h"
@@ -196,7 +197,8 @@ std::string LlmTranslator::post_process_glossary(const std::string& text) const 
     return out;
 }
 
-BatchResult LlmTranslator::translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate) {
+BatchResult LlmTranslator::translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate,
+                                            const PartialTranslation& on_partial) {
     const TranslatorSettings s = settings();
     const Config* cfg = nullptr;
     {
@@ -230,13 +232,14 @@ BatchResult LlmTranslator::translate_blocks(const std::vector<TranslationBlock>&
     } else {
         chunks.push_back(all);
     }
-    for (const auto& chunk : chunks) translate_chunk(chunk, instructions, s, result);
+    for (const auto& chunk : chunks) translate_chunk(chunk, instructions, s, result, on_partial);
     for (const TranslationBlock& b : blocks) result.try_emplace(b.block_id, std::string());
     return result;
 }
 
 void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const std::string& instructions,
-                                    const TranslatorSettings& s, BatchResult& result) {
+                                    const TranslatorSettings& s, BatchResult& result,
+                                    const PartialTranslation& on_partial) {
     std::optional<std::string> first_answer;
     try {
         std::vector<PromptBlock> payload_blocks;
@@ -244,7 +247,7 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
         const std::string request =
             build_batch_request(instructions, build_glossary_section(s.glossary), build_payload(payload_blocks));
         const int max_tokens = batch_max_tokens(chunk.size());
-        first_answer = exchange(request, max_tokens);
+        first_answer = exchange(request, max_tokens, partial_listener(chunk, s, on_partial));
 
         Extractions extracted = extract(*first_answer, chunk, s.target_lang);
         std::string last_answer = *first_answer;
@@ -304,10 +307,28 @@ void LlmTranslator::store_results(const std::vector<ChunkBlock>& chunk, const Ex
     if (!to_cache.empty()) cache_.save_cache_batch(to_cache, {s.source_lang, s.target_lang});
 }
 
-std::string LlmTranslator::exchange(const std::string& prompt, int max_tokens) {
+std::function<void(const std::string&)> LlmTranslator::partial_listener(const std::vector<ChunkBlock>& chunk,
+                                                                       const TranslatorSettings& s,
+                                                                       const PartialTranslation& on_partial) const {
+    if (!on_partial) return {};
+    auto told = std::make_shared<std::map<int, std::string>>();
+    return [this, chunk, keys = target_keys(s.target_lang), on_partial, told](const std::string& answer) {
+        for (const StreamedText& streamed : streamed_translations(answer, keys)) {
+            if (!find_block(chunk, streamed.block_id)) continue;
+            std::string text = post_process_glossary(streamed.text);
+            std::string& last = (*told)[streamed.block_id];
+            if (text == last) continue;
+            last = text;
+            on_partial(streamed.block_id, text);
+        }
+    };
+}
+
+std::string LlmTranslator::exchange(const std::string& prompt, int max_tokens,
+                                    std::function<void(const std::string&)> on_text) {
     // Our own reference: dropping the instance meanwhile does not pull it from under us.
     const std::shared_ptr<CompletionModel> model = loaded_model();
-    CompletionRequest request{prompt, max_tokens, TEMPERATURE, {std::string(TURN_END), "<bos>"}};
+    CompletionRequest request{prompt, max_tokens, TEMPERATURE, {std::string(TURN_END), "<bos>"}, std::move(on_text)};
     std::string answer;
     {
         std::lock_guard hold(lock_);

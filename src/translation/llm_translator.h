@@ -94,7 +94,8 @@ public:
     std::string cache_db_error() const { return cache_.db_error(); }
 
     // --- batch translation ---
-    BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate = false) override;
+    BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool force_retranslate = false,
+                                 const PartialTranslation& on_partial = {}) override;
     std::string post_process_glossary(const std::string& text) const;
     Extractions _parse_and_extract(const std::string& response, const std::vector<ChunkBlock>& chunk);
     std::map<std::int64_t, double> recovery_confidences() const;
@@ -128,7 +129,7 @@ private:
         settings_.*field = std::move(value);
     }
     void translate_chunk(const std::vector<ChunkBlock>& chunk, const std::string& instructions,
-                         const TranslatorSettings& s, BatchResult& result);
+                         const TranslatorSettings& s, BatchResult& result, const PartialTranslation& on_partial);
     // Asks once more for the ids still missing and adds what the answer supplies; `answer`
     // turns from the first answer into the retry's. The error when the retry fails.
     std::optional<std::string> retry_missing(const std::vector<ChunkBlock>& chunk, const std::string& request,
@@ -138,7 +139,13 @@ private:
                        const TranslatorSettings& s, BatchResult& result);
     Extractions extract(const std::string& response, const std::vector<ChunkBlock>& chunk,
                         const std::string& target_lang);
-    std::string exchange(const std::string& prompt, int max_tokens);
+    // `on_text` (may be empty) hears the answer as it is written.
+    std::string exchange(const std::string& prompt, int max_tokens,
+                         std::function<void(const std::string&)> on_text = {});
+    // Turns the growing answer into the chunk's texts so far, each told once per change.
+    std::function<void(const std::string&)> partial_listener(const std::vector<ChunkBlock>& chunk,
+                                                             const TranslatorSettings& s,
+                                                             const PartialTranslation& on_partial) const;
     // The current instance, loading it first when there is none.
     std::shared_ptr<CompletionModel> loaded_model(const LoadProgress& progress = {});
     double confidence_of(std::int64_t id) const;

@@ -101,6 +101,36 @@ TEST(BuildRedraw, SeparateModeShrinksCoveringBoxesForAtMostFifteenIterations) {
               1);
 }
 
+// While the model writes a translation its box neither moves nor changes size, nor does its
+// font; it shows the beginning of the text, and the finished text is fitted once.
+TEST(BuildRedraw, AStreamingTranslationKeepsItsBoxAndFontWhileItGrows) {
+    const std::string final_text = "문을 열고 경비병과 이야기하라, 그러면 길이 열릴 것이다";
+    const auto draw = [](const std::string& text, bool streaming, const RedrawSettings& s) {
+        ActiveItem a = item(1, {100, 100, 300, 140}, text);
+        a.source_text = "Open the gate and talk to the guard";
+        a.streaming = streaming;
+        return redraw({a}, s);
+    };
+    for (const bool cover : {false, true}) {
+        SCOPED_TRACE(cover);
+        const RedrawSettings s = settings_of({{"cover_source_text", cover}});
+        std::optional<BoxF> box;
+        std::optional<int> size;
+        for (std::size_t n = 1; n <= final_text.size(); ++n) {
+            if (n < final_text.size() && (static_cast<unsigned char>(final_text[n]) & 0xC0) == 0x80)
+                continue;  // mid-character: the model only ever hands out whole ones
+            const auto plan = draw(final_text.substr(0, n), true, s);
+            ASSERT_EQ(plan.visual_items.size(), 1u);
+            ASSERT_TRUE(plan.visual_items[0].rendered_bbox);
+            if (!box) box = plan.visual_items[0].rendered_bbox, size = drawn_sizes(plan)[0];
+            EXPECT_EQ(*plan.visual_items[0].rendered_bbox, *box) << n;
+            EXPECT_EQ(drawn_sizes(plan)[0], *size) << n;
+        }
+        const auto finished = draw(final_text, false, s);
+        EXPECT_NE(*finished.visual_items[0].rendered_bbox, *box) << "the finished text is fitted for itself";
+    }
+}
+
 TEST(BuildRedraw, MergedItemsAreOneBoxLoggedWithAllIds) {
     // Members are ordered by top edge; 3 and 5 tie and keep the order the search reached them.
     const auto plan = redraw({item(3, {100, 100, 400, 120}, "Top"), item(4, {100, 120, 400, 140}, "Bottom"),

@@ -111,16 +111,22 @@ struct FakeTranslator final : BlockTranslator {
     std::mutex mutex;
     std::condition_variable changed;
     std::map<std::string, std::string> answers;
+    // What the model is heard writing for a source text before the call is held or ends.
+    std::map<std::string, std::vector<std::string>> partials;
     std::vector<std::vector<std::string>> requests;
     bool hold = false;
     bool in_call = false;
     bool fail = false;
 
-    BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool) override {
+    BatchResult translate_blocks(const std::vector<TranslationBlock>& blocks, bool,
+                                 const PartialTranslation& on_partial) override {
         std::unique_lock lock(mutex);
         std::vector<std::string> sources;
         for (const TranslationBlock& b : blocks) sources.push_back(b.source_text);
         requests.push_back(sources);
+        for (const TranslationBlock& b : blocks)
+            for (const std::string& text : partials[b.source_text])
+                if (on_partial) on_partial(b.block_id, text);
         in_call = true;
         changed.notify_all();
         changed.wait(lock, [this] { return !hold; });

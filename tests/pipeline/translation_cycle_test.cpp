@@ -107,6 +107,29 @@ TEST_F(CycleTest, GateDropsASecondRequestDuringTheModelCallAndRefreshesLastSeen)
     EXPECT_EQ(shown(), "문을 열어라");
 }
 
+// The model's text shows in its box while it is written; the finished answer replaces it,
+// and a block the answer leaves without a translation ends as failed.
+TEST_F(CycleTest, TheModelsTextShowsAsItIsWrittenAndTheFinishedAnswerReplacesIt) {
+    ocr.lines = {line(1, "Open the gate", 10, 10, 120, 30), line(2, "Talk to the guard", 10, 80, 160, 100)};
+    translator.hold = true;
+    translator.partials["Open the gate"] = {"문을", "문을 열"};
+    translator.partials["Talk to the guard"] = {"경비"};
+    translator.answers["Open the gate"] = "문을 열어라";
+    cycle.run_single_translation_cycle();
+    translator.wait_in_call();
+    gui.run_pending();
+    ASSERT_EQ(model.active_items().size(), 2u);
+    for (int i : {0, 1}) EXPECT_TRUE(model.active_items().at(i).streaming);
+    EXPECT_EQ(shown(0), "문을 열");
+    EXPECT_EQ(shown(1), "경비");
+
+    translator.release();
+    ASSERT_TRUE(gui.run_until([this] { return !cycle.translation_in_progress(); }));
+    EXPECT_EQ(shown(0), "문을 열어라");
+    EXPECT_EQ(shown(1), get_failed_text("ko"));
+    for (int i : {0, 1}) EXPECT_FALSE(model.active_items().at(i).streaming);
+}
+
 // A new target while a cycle of the old one runs: nothing of the old window is drawn after
 // the change, and the first cycle for the new one reads its screen afresh.
 TEST_F(CycleTest, ANewTargetNeverGetsTheOldWindowsDrawingsAndStartsClean) {

@@ -67,6 +67,27 @@ TEST_F(LlamaEngineTest, StopSequencesAndTokenLimitEndTheAnswer) {
     EXPECT_TRUE(SCRIPT.starts_with(limited));
 }
 
+// The answer is heard as it grows, each time a longer beginning of the final text, the stop
+// sequence never among it.
+TEST_F(LlamaEngineTest, TheAnswerIsHeardTokenByTokenAsItGrows) {
+    auto engine = load(make_model("heard.gguf", SCRIPT + "<end_of_turn>trailing chatter"));
+    std::vector<std::string> heard;
+    CompletionRequest request{"Hi", 256, 0.1f, {"<end_of_turn>"}};
+    request.on_text = [&](const std::string& text) { heard.push_back(text); };
+    EXPECT_EQ(engine->complete(request), SCRIPT);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.back(), SCRIPT);
+    for (std::size_t i = 1; i < heard.size(); ++i) {
+        EXPECT_GE(heard[i].size(), heard[i - 1].size());
+        EXPECT_TRUE(SCRIPT.starts_with(heard[i])) << heard[i];
+    }
+    // A listener that gives up ends the completion; the engine stays usable.
+    request.on_text = [](const std::string&) { throw std::runtime_error("overlay gone"); };
+    EXPECT_THROW(engine->complete(request), std::runtime_error);
+    request.on_text = {};
+    EXPECT_EQ(engine->complete(request), SCRIPT);
+}
+
 TEST_F(LlamaEngineTest, SharedPrefixIsReusedAndGivesTheSameAnswerAsAFreshContext) {
     qvo::tools::TinyGgufOptions random;
     const std::filesystem::path path = dir_ / "random.gguf";

@@ -241,7 +241,7 @@ private:
         BatchResult result;
         if (!blocks.empty() && model_error_.empty()) {
             try {
-                result = translator_->translate_blocks(blocks, false);
+                result = translator_->translate_blocks(blocks, false, {});
             } catch (const std::exception& e) {
                 fail(EXIT_PROCESSING_FAILED, std::string("translation failed: ") + e.what());
             }

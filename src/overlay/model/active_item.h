@@ -26,6 +26,8 @@ struct ActiveItem {
     std::vector<OcrItem> items;
     std::string translated_text;
     TranslationState translation_state = TranslationState::Absent;
+    // translated_text is the model's, still being written (shown without refitting its box).
+    bool streaming = false;
     std::optional<double> latch_until;
     std::optional<double> stale_since;
     std::string fallback_translated_text;

@@ -56,6 +56,7 @@ void start_translating(ActiveItem& item, const std::string& loading_text) {
     item.stale_since.reset();
     item.latch_until.reset();
     item.translated_text = loading_text;
+    item.streaming = false;
 }
 
 }  // namespace
@@ -74,6 +75,7 @@ bool OverlayModel::should_latch(const Settings& s, const std::string& old_source
 
 void OverlayModel::update_item(ActiveItem& item, const TranslationBlock& block, const Settings& s, double now) const {
     if (item.key() != block.match_key) {
+        item.streaming = false;  // that text was for the old source
         const std::string old_translation = item.translated_text;
         const std::string old_source = item.source_text;
         const bool has_translation = is_valid_translation(old_translation);

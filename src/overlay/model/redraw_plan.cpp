@@ -23,7 +23,19 @@ struct LaidOut {
     FitResult fit;
     BoxF drawn{};  // the fitted box, grown over the source box when covering it
     int collisions = 0;
+    bool streaming = false;  // text still being written: its box stays as laid out
 };
+
+bool is_streaming(const VisualItem& item) {
+    return std::any_of(item.original_items.begin(), item.original_items.end(),
+                       [](const ActiveItem& member) { return member.streaming; });
+}
+
+std::string source_text_of(const VisualItem& item) {
+    std::string text;
+    for (const ActiveItem& member : item.original_items) text += (text.empty() ? "" : "\n") + member.source_text;
+    return text;
+}
 
 BoxF drawn_box(const BoxF& fitted, const BoxF& source, bool cover) {
     if (!cover) return fitted;
@@ -37,9 +49,11 @@ std::vector<LaidOut> layout_pass(const std::vector<VisualItem>& visual, const Fi
     for (std::size_t i = 0; i < visual.size(); ++i) {
         std::string text = trimmed(visual[i].translated_text);
         if (text.empty() || text == SKIP_SENTINEL) continue;
-        FitResult fitted = layout_fit_content(text, visual[i].bbox, std::nullopt, fit, metrics);
+        const bool streaming = is_streaming(visual[i]);
+        FitResult fitted = streaming ? layout_streaming(text, source_text_of(visual[i]), visual[i].bbox, fit, metrics)
+                                     : layout_fit_content(text, visual[i].bbox, std::nullopt, fit, metrics);
         const BoxF drawn = drawn_box(fitted.box, visual[i].bbox, cover);
-        laid.push_back({i, std::move(text), std::move(fitted), drawn, 0});
+        laid.push_back({i, std::move(text), std::move(fitted), drawn, 0, streaming});
     }
     return laid;
 }
@@ -50,7 +64,7 @@ void collision_pass(std::vector<LaidOut>& laid, const std::vector<VisualItem>& v
                     bool cover, const FontMetrics& metrics) {
     const int min_size = std::max(8, fit.min_font_size);
     const auto shrink = [&](LaidOut& item) {
-        if (item.fit.font.size <= min_size) return false;
+        if (item.streaming || item.fit.font.size <= min_size) return false;
         ++item.collisions;
         const BoxF& source = visual[item.index].bbox;
         item.fit = layout_fit_content(item.text, source, item.fit.font.size - 1, fit, metrics);

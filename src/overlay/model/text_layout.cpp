@@ -1,6 +1,7 @@
 #include "overlay/model/text_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/unicode_text.h"
 
@@ -133,6 +134,19 @@ FitResult layout_fit_content(std::string_view text, const BoxF& source, std::opt
         keep_inside(fit.box[0], fit.box[2], settings.canvas_width);
         keep_inside(fit.box[1], fit.box[3], settings.canvas_height);
     }
+    return fit;
+}
+
+FitResult layout_streaming(std::string_view text, std::string_view source_text, const BoxF& source,
+                           const FitSettings& settings, const FontMetrics& metrics) {
+    const FitResult frame = layout_fit_content(source_text.empty() ? text : source_text, source, std::nullopt,
+                                               settings, metrics);
+    const double inner_width = std::max(1.0, frame.box[2] - frame.box[0] - 2 * MARGIN);
+    FitResult fit = layout_at(text, frame.font.size, inner_width, settings, metrics);
+    const double inner_height = frame.box[3] - frame.box[1] - 2 * MARGIN;
+    const auto room = static_cast<std::size_t>(std::max(1.0, std::floor(inner_height / fit.line_height + 1e-6)));
+    if (fit.lines.size() > room) fit.lines.resize(room);
+    fit.box = frame.box;
     return fit;
 }
 

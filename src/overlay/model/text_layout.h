@@ -43,4 +43,10 @@ struct FitResult {
 FitResult layout_fit_content(std::string_view text, const BoxF& source, std::optional<int> target_size,
                              const FitSettings& settings, const FontMetrics& metrics);
 
+// A translation still being written: it takes the box the finished text most likely will
+// (the source text's own fit) and keeps it while it grows, showing the lines that box holds,
+// so nothing moves or changes size until the text is complete.
+FitResult layout_streaming(std::string_view text, std::string_view source_text, const BoxF& source,
+                           const FitSettings& settings, const FontMetrics& metrics);
+
 }  // namespace qvo
