@@ -241,8 +241,8 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
     try {
         std::vector<PromptBlock> payload_blocks;
         for (const ChunkBlock& b : chunk) payload_blocks.push_back({b.block_id, b.source_text});
-        const std::string request =
-            build_batch_request(instructions, build_glossary_section(s.glossary), build_payload(payload_blocks));
+        const std::vector<ChatTurn> request =
+            batch_conversation(instructions, build_glossary_section(s.glossary), build_payload(payload_blocks));
         const int max_tokens = batch_max_tokens(chunk.size());
         first_answer = exchange(request, max_tokens);
 
@@ -265,13 +265,13 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
 }
 
 std::optional<std::string> LlmTranslator::retry_missing(const std::vector<ChunkBlock>& chunk,
-                                                        const std::string& request, int max_tokens,
+                                                        const std::vector<ChatTurn>& request, int max_tokens,
                                                         const TranslatorSettings& s, std::string& answer,
                                                         Extractions& extracted) {
     translator_log().warn("Local GGUF: Only {}/{} succeeded. Retrying 1 time with error prompt...", extracted.size(),
                           chunk.size());
     try {
-        answer = exchange(build_batch_retry(request, answer, s.target_lang), max_tokens);
+        answer = exchange(retry_conversation(request, answer, s.target_lang), max_tokens);
     } catch (const std::exception& e) {
         // The retry repeats the whole first exchange and may outgrow the context; what the
         // first answer gave stays, only the missing ids fail.
@@ -304,10 +304,11 @@ void LlmTranslator::store_results(const std::vector<ChunkBlock>& chunk, const Ex
     if (!to_cache.empty()) cache_.save_cache_batch(to_cache, {s.source_lang, s.target_lang});
 }
 
-std::string LlmTranslator::exchange(const std::string& prompt, int max_tokens) {
+std::string LlmTranslator::exchange(const std::vector<ChatTurn>& conversation, int max_tokens) {
     // Our own reference: dropping the instance meanwhile does not pull it from under us.
     const std::shared_ptr<CompletionModel> model = loaded_model();
-    CompletionRequest request{prompt, max_tokens, TEMPERATURE, {std::string(TURN_END), "<bos>"}};
+    const ChatFormat format = model->chat_format();
+    CompletionRequest request{lay_out(format, conversation), max_tokens, TEMPERATURE, format.stop};
     std::string answer;
     {
         std::lock_guard hold(lock_);
