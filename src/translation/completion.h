@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "translation/chat_format.h"
+
 namespace qvo {
 
 struct CompletionRequest {
@@ -26,6 +28,8 @@ public:
     virtual ~CompletionModel() = default;
     // Throws std::runtime_error when the completion cannot be computed.
     virtual std::string complete(const CompletionRequest& request) = 0;
+    // How prompts for this model are laid out; Gemma's layout unless the model says otherwise.
+    virtual ChatFormat chat_format() const { return {}; }
 };
 
 // Whole percents of a model load as they grow, called on the loading thread.

@@ -121,6 +121,13 @@ std::shared_ptr<LlamaEngine> LlamaEngine::load(const ModelLoadParams& params) {
     }
     llama_model* model = llama_model_load_from_file(params.path.c_str(), mp);
     if (!model) throw load_error("failed to load model from " + params.path);
+    ChatFormat format;
+    try {
+        format = chat_format_of(model);
+    } catch (...) {
+        llama_model_free(model);
+        throw;
+    }
 
     llama_context_params cp = llama_context_default_params();
     cp.n_ctx = static_cast<uint32_t>(std::max(0, params.n_ctx));
@@ -138,7 +145,9 @@ std::shared_ptr<LlamaEngine> LlamaEngine::load(const ModelLoadParams& params) {
         llama_model_free(model);
         throw load_error("failed to create the model context");
     }
-    return std::shared_ptr<LlamaEngine>(new LlamaEngine(model, ctx));
+    std::shared_ptr<LlamaEngine> engine(new LlamaEngine(model, ctx));
+    engine->format_ = std::move(format);
+    return engine;
 }
 
 LlamaEngine::LlamaEngine(llama_model* model, llama_context* ctx) : model_(model), ctx_(ctx) {}

@@ -34,6 +34,7 @@ public:
 
     // Not thread-safe: callers serialise completions (the translator's lock).
     std::string complete(const CompletionRequest& request) override;
+    ChatFormat chat_format() const override { return format_; }
 
     CompletionStats last_stats() const { return stats_; }
     // Forgets the kept context, so the next prompt is computed from scratch.
@@ -50,6 +51,7 @@ private:
     llama_context* ctx_;
     std::vector<int> kept_;  // tokens whose keys and values are in the context's memory
     CompletionStats stats_;
+    ChatFormat format_;
 };
 
 }  // namespace qvo

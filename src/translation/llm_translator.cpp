@@ -244,8 +244,8 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
     try {
         std::vector<PromptBlock> payload_blocks;
         for (const ChunkBlock& b : chunk) payload_blocks.push_back({b.block_id, b.source_text});
-        const std::string request =
-            build_batch_request(instructions, build_glossary_section(s.glossary), build_payload(payload_blocks));
+        const std::vector<ChatTurn> request =
+            batch_conversation(instructions, build_glossary_section(s.glossary), build_payload(payload_blocks));
         const int max_tokens = batch_max_tokens(chunk.size());
         first_answer = exchange(request, max_tokens, partial_listener(chunk, s, on_partial));
 
@@ -268,13 +268,13 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
 }
 
 std::optional<std::string> LlmTranslator::retry_missing(const std::vector<ChunkBlock>& chunk,
-                                                        const std::string& request, int max_tokens,
+                                                        const std::vector<ChatTurn>& request, int max_tokens,
                                                         const TranslatorSettings& s, std::string& answer,
                                                         Extractions& extracted) {
     translator_log().warn("Local GGUF: Only {}/{} succeeded. Retrying 1 time with error prompt...", extracted.size(),
                           chunk.size());
     try {
-        answer = exchange(build_batch_retry(request, answer, s.target_lang), max_tokens);
+        answer = exchange(retry_conversation(request, answer, s.target_lang), max_tokens);
     } catch (const std::exception& e) {
         // The retry repeats the whole first exchange and may outgrow the context; what the
         // first answer gave stays, only the missing ids fail.
@@ -324,11 +324,12 @@ std::function<void(const std::string&)> LlmTranslator::partial_listener(const st
     };
 }
 
-std::string LlmTranslator::exchange(const std::string& prompt, int max_tokens,
+std::string LlmTranslator::exchange(const std::vector<ChatTurn>& conversation, int max_tokens,
                                     std::function<void(const std::string&)> on_text) {
     // Our own reference: dropping the instance meanwhile does not pull it from under us.
     const std::shared_ptr<CompletionModel> model = loaded_model();
-    CompletionRequest request{prompt, max_tokens, TEMPERATURE, {std::string(TURN_END), "<bos>"}, std::move(on_text)};
+    const ChatFormat format = model->chat_format();
+    CompletionRequest request{lay_out(format, conversation), max_tokens, TEMPERATURE, format.stop, std::move(on_text)};
     std::string answer;
     {
         std::lock_guard hold(lock_);

@@ -18,6 +18,7 @@
 
 #include "core/config.h"
 #include "records/stages.h"
+#include "translation/chat_format.h"
 #include "translation/completion.h"
 #include "translation/failure_log.h"
 #include "translation/translation_cache.h"
@@ -132,15 +133,16 @@ private:
                          const TranslatorSettings& s, BatchResult& result, const PartialTranslation& on_partial);
     // Asks once more for the ids still missing and adds what the answer supplies; `answer`
     // turns from the first answer into the retry's. The error when the retry fails.
-    std::optional<std::string> retry_missing(const std::vector<ChunkBlock>& chunk, const std::string& request,
+    std::optional<std::string> retry_missing(const std::vector<ChunkBlock>& chunk, const std::vector<ChatTurn>& request,
                                              int max_tokens, const TranslatorSettings& s, std::string& answer,
                                              Extractions& extracted);
     void store_results(const std::vector<ChunkBlock>& chunk, const Extractions& extracted,
                        const TranslatorSettings& s, BatchResult& result);
     Extractions extract(const std::string& response, const std::vector<ChunkBlock>& chunk,
                         const std::string& target_lang);
+    // Lays the conversation out in the model's chat format and returns the trimmed answer;
     // `on_text` (may be empty) hears the answer as it is written.
-    std::string exchange(const std::string& prompt, int max_tokens,
+    std::string exchange(const std::vector<ChatTurn>& conversation, int max_tokens,
                          std::function<void(const std::string&)> on_text = {});
     // Turns the growing answer into the chunk's texts so far, each told once per change.
     std::function<void(const std::string&)> partial_listener(const std::vector<ChunkBlock>& chunk,

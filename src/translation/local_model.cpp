@@ -31,12 +31,15 @@ std::shared_ptr<CompletionModel> load_local_gguf(const ModelLoader& loader, Mode
     std::shared_ptr<CompletionModel> model;
     try {
         model = loader(params);
+    } catch (const UnsupportedChatTemplate&) {
+        throw;  // the file's template is the same without flash attention
     } catch (const std::exception& e) {
         translator_log().warn("Flash Attention failed or not supported. Retrying without Flash Attention: {}", e.what());
         params.flash_attn = false;
         model = loader(params);
     }
     if (!model) throw std::runtime_error("the model loader returned no instance");
+    translator_log().info("Chat template: {}", describe(model->chat_format()));
     return model;
 }
 

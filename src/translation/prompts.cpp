@@ -111,17 +111,29 @@ std::string build_payload(const std::vector<PromptBlock>& blocks) {
     return prompt_json(array);
 }
 
+std::vector<ChatTurn> batch_conversation(const std::string& instructions, const std::string& glossary_section,
+                                         const std::string& payload) {
+    return {{ChatRole::User, instructions + "\n" + glossary_section + "\n\nInput:\n" + payload}};
+}
+
+std::vector<ChatTurn> retry_conversation(std::vector<ChatTurn> batch, std::string_view first_answer,
+                                         std::string_view target_lang) {
+    batch.push_back({ChatRole::Assistant, trimmed(first_answer)});
+    batch.push_back({ChatRole::User, replace_all(std::string(RETRY_TEMPLATE), "{target_name}", lang_name(target_lang))});
+    return batch;
+}
+
 std::string build_batch_request(const std::string& instructions, const std::string& glossary_section,
                                 const std::string& payload) {
-    return "<start_of_turn>user\n" + instructions + "\n" + glossary_section + "\n\nInput:\n" + payload +
-           "<end_of_turn>\n<start_of_turn>model\n";
+    return lay_out(ChatFormat{}, batch_conversation(instructions, glossary_section, payload));
 }
 
 std::string build_batch_retry(const std::string& batch_request, std::string_view first_answer,
                               std::string_view target_lang) {
-    const std::string retry = replace_all(std::string(RETRY_TEMPLATE), "{target_name}", lang_name(target_lang));
-    return batch_request + trimmed(first_answer) + "<end_of_turn>\n<start_of_turn>user\n" + retry +
-           "<end_of_turn>\n<start_of_turn>model\n";
+    // The request ends with the model's turn opened: the answer and its end of turn close it.
+    const std::vector<ChatTurn> answer_and_retry = retry_conversation({}, first_answer, target_lang);
+    return batch_request + answer_and_retry[0].text + std::string(TURN_END) + "\n" +
+           lay_out(ChatFormat{}, {answer_and_retry[1]});
 }
 
 int batch_max_tokens(std::size_t block_count) { return std::max(256, 80 * static_cast<int>(block_count)); }

@@ -8,9 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "translation/chat_format.h"
+
 namespace qvo {
 
-inline constexpr std::string_view TURN_END = "<end_of_turn>";
 // The answer shown in the instructions' output example. Small models sometimes echo the
 // example back; a translation equal to it is no translation.
 inline constexpr std::string_view EXAMPLE_TRANSLATION = "translated text";
@@ -33,6 +34,14 @@ std::string build_instructions(std::string_view source_lang, std::string_view ta
 std::string build_glossary_section(const nlohmann::ordered_json& glossary);
 std::string build_payload(const std::vector<PromptBlock>& blocks);
 
+// A batch request is one user turn; its retry adds the model's first answer (trimmed) and the
+// user's second request. The texts are the same in every chat format.
+std::vector<ChatTurn> batch_conversation(const std::string& instructions, const std::string& glossary_section,
+                                         const std::string& payload);
+std::vector<ChatTurn> retry_conversation(std::vector<ChatTurn> batch, std::string_view first_answer,
+                                         std::string_view target_lang);
+
+// The same conversations in Gemma's layout.
 std::string build_batch_request(const std::string& instructions, const std::string& glossary_section,
                                 const std::string& payload);
 std::string build_batch_retry(const std::string& batch_request, std::string_view first_answer,

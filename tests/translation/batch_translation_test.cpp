@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chat_templates.h"
 #include "core/paths.h"
 #include "fake_model.h"
 #include "request_block.h"
@@ -117,6 +118,29 @@ TEST_F(BatchTest, RetryAsksOnceForWhatIsMissing) {
             EXPECT_NE(log.find("(Reason: " + c.reason_for_4 + ")"), std::string::npos);
         }
     }
+}
+
+// A model of another family gets the same conversation in its own turn markers, the retry
+// included, and stops at its own end of turn.
+TEST_F(BatchTest, RequestAndRetryAreLaidOutInTheModelsChatFormat) {
+    const std::string first = " " + answer_for({{3, "삼"}}) + "\n";
+    auto model = std::make_shared<ScriptedModel>(std::vector<Answer>{{first}, {answer_for({{4, "사"}})}});
+    model->format =
+        qvo::chat_format_for({qvo::test::chat_template("llama3_1"), "llama", "<|begin_of_text|>", "<|eot_id|>", "<|eot_id|>"});
+    translator_.set_llm(model);
+    EXPECT_EQ(translator_.translate_blocks({block(3, "Three"), block(4, "Four")}), (BatchResult{{3, "삼"}, {4, "사"}}));
+
+    ASSERT_EQ(model->requests.size(), 2u);
+    const std::vector<qvo::ChatTurn> batch = qvo::batch_conversation(
+        qvo::build_instructions("en", "ko", ""), "", qvo::build_payload({{3, "Three"}, {4, "Four"}}));
+    const std::string request = model->requests[0].prompt;
+    const std::string retry = model->requests[1].prompt;
+    EXPECT_EQ(request, "<|start_header_id|>user<|end_header_id|>\n\n" + batch[0].text +
+                           "<|eot_id|><|start_header_id|>assistant<|end_header_id|>\n\n");
+    EXPECT_EQ(retry, qvo::lay_out(model->format, qvo::retry_conversation(batch, first, "ko")));
+    EXPECT_TRUE(retry.starts_with(request + answer_for({{3, "삼"}}) + "<|eot_id|><|start_header_id|>user<|end_header_id|>"));
+    for (const qvo::CompletionRequest& r : model->requests)
+        EXPECT_EQ(r.stop, (std::vector<std::string>{"<|eot_id|>", "<|begin_of_text|>"}));
 }
 
 // Identity matching may give two blocks of one cycle the same lasting id; the overlay item

@@ -33,8 +33,10 @@ public:
         if (a.fail) throw std::runtime_error(a.text);
         return a.text;
     }
+    ChatFormat chat_format() const override { return format; }
 
     std::vector<CompletionRequest> requests;
+    ChatFormat format;  // what the model reports: Gemma's layout unless a test says otherwise
 
 private:
     std::mutex mutex_;

@@ -1,14 +1,19 @@
 // The real llama.cpp path on tiny models written at test time: loading (and refusing broken
 // files without crashing), special-token prompts, stop sequences, reuse of the previous
-// prompt's prefix, and one whole batch translation from prompt to cache row.
+// prompt's prefix, one whole batch translation from prompt to cache row, and the chat format
+// read from the model's own template.
 
 #include "translation/llama_engine.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "chat_templates.h"
+#include "request_block.h"
 #include "support/temp_dir.h"
 #include "tiny_gguf.h"
 #include "translation/llm_translator.h"
@@ -23,6 +28,20 @@ using qvo::LlamaEngine;
 using qvo::ModelLoadParams;
 
 const std::string SCRIPT = R"([{"block_id": 1, "translated": "안녕하세요"}])";
+
+// Hands completions on to the engine and keeps what was asked.
+class RecordingModel : public qvo::CompletionModel {
+public:
+    explicit RecordingModel(std::shared_ptr<LlamaEngine> engine) : engine(std::move(engine)) {}
+    std::string complete(const CompletionRequest& request) override {
+        requests.push_back(request);
+        return engine->complete(request);
+    }
+    qvo::ChatFormat chat_format() const override { return engine->chat_format(); }
+
+    std::shared_ptr<LlamaEngine> engine;
+    std::vector<CompletionRequest> requests;
+};
 
 class LlamaEngineTest : public testing::Test {
 protected:
@@ -175,6 +194,87 @@ TEST_F(LlamaEngineTest, WholeBatchPathOnARealModelFile) {
     }
     qvo::TranslationCache reopened(db, "en", "ko");
     EXPECT_EQ(reopened.get_cache("hello there"), "안녕하세요");
+}
+
+// Each family's model gets the batch in its own turn markers, read as its special tokens, and
+// the answer ends at its own end of turn.
+TEST_F(LlamaEngineTest, EachFamilysModelIsAskedInItsOwnTurnMarkers) {
+    struct Case {
+        std::string template_file;
+        std::vector<std::string> markers;  // the vocabulary's control tokens
+        std::string name;
+        std::string before_turn, after_turn;
+        std::vector<std::string> stop;
+    };
+    const Case cases[] = {
+        {"gemma3", {"<start_of_turn>", "<end_of_turn>"}, "gemma", "<start_of_turn>user\n",
+         "<end_of_turn>\n<start_of_turn>model\n", {"<end_of_turn>", "<bos>"}},
+        {"llama3_1", {"<|start_header_id|>", "<|end_header_id|>", "<|eot_id|>"}, "llama3",
+         "<|start_header_id|>user<|end_header_id|>\n\n", "<|eot_id|><|start_header_id|>assistant<|end_header_id|>\n\n",
+         {"<|eot_id|>", "<s>"}},
+        {"qwen3", {"<|im_start|>", "<|im_end|>"}, "chatml", "<|im_start|>user\n", "<|im_end|>\n<|im_start|>assistant\n",
+         {"<|im_end|>", "<s>"}},
+    };
+    const std::string turn =
+        qvo::batch_conversation(qvo::build_instructions("en", "ko", ""), "", qvo::build_payload({{1, "Hello there"}}))[0]
+            .text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvo::tools::TinyGgufOptions options;
+        options.chat_template = qvo::test::chat_template(c.template_file);
+        options.special_tokens = c.markers;
+        // The script runs on past the end of turn: only the stop ends the answer there.
+        options.script = SCRIPT + c.stop[0] + "chatter";
+        const std::filesystem::path path = dir_ / (c.template_file + ".gguf");
+        qvo::tools::write_tiny_gguf(path, options);
+
+        qvo::TranslatorSettings settings;
+        settings.model_path = path.string();
+        settings.n_threads = 1;
+        qvo::LlmTranslator translator(dir_ / (c.template_file + ".db"), settings);
+        std::shared_ptr<RecordingModel> model;
+        translator.set_model_loader([&model](const ModelLoadParams& p) {
+            model = std::make_shared<RecordingModel>(LlamaEngine::load(p));
+            return model;
+        });
+        const int logged = qvo::test::count_log_lines("translator.log", "Chat template: " + c.name);
+        EXPECT_EQ(translator.translate_blocks({qvo::test::block(1, "Hello there")}), (qvo::BatchResult{{1, "안녕하세요"}}));
+        EXPECT_EQ(qvo::test::count_log_lines("translator.log", "Chat template: " + c.name) - logged, 1);
+
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->requests.size(), 1u);
+        EXPECT_EQ(model->requests[0].prompt, c.before_turn + turn + c.after_turn);
+        EXPECT_EQ(model->requests[0].stop, c.stop);
+        for (const std::string& marker : c.markers) {
+            model->engine->complete({marker, 1, 0.0f, {}});
+            EXPECT_EQ(model->engine->last_stats().prompt_tokens, 2) << marker;  // beginning of sequence + the marker
+        }
+    }
+}
+
+TEST_F(LlamaEngineTest, AModelWhoseTemplateNoLayoutFitsIsRefusedWithTheReason) {
+    qvo::tools::TinyGgufOptions options;
+    options.script = SCRIPT;
+    options.chat_template = "{% for m in messages %}<<{{ m.role }}>> {{ m.content }}{% endfor %}";
+    const std::filesystem::path path = dir_ / "unknown_template.gguf";
+    qvo::tools::write_tiny_gguf(path, options);
+    EXPECT_THROW(load(path), qvo::UnsupportedChatTemplate);
+
+    qvo::LlmTranslator translator(dir_ / "translation_cache.db");
+    translator.set_model_path(path.string());
+    translator.set_n_threads(1);
+    const std::string reason = "the model's chat template is none that llama.cpp can lay out";
+    const auto count = [](const char* file, const std::string& needle) { return qvo::test::count_log_lines(file, needle); };
+    const int retried = count("translator.log", "Flash Attention failed or not supported");
+    const int failed = count("translator.log", "Failed to load local GGUF translator: " + reason);
+    const int app = count("app.log", "[App] Local model check failed: " + reason);
+    std::string status;
+    qvo::warmup_and_check_local_gguf(translator, [&](const std::string& s) { status = s; });
+    EXPECT_EQ(status, "Load Failed");
+    // The same file fails the same way without flash attention: it is not loaded twice.
+    EXPECT_EQ(count("translator.log", "Flash Attention failed or not supported") - retried, 0);
+    EXPECT_EQ(count("translator.log", "Failed to load local GGUF translator: " + reason) - failed, 1);
+    EXPECT_EQ(count("app.log", "[App] Local model check failed: " + reason) - app, 1);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ std::vector<std::string> script_pieces(const std::string& script) {
     return pieces;
 }
 
-Vocab base_vocab() {
+Vocab base_vocab(const std::vector<std::string>& special_tokens) {
     Vocab v;
     v.add("<unk>", TYPE_UNKNOWN);
     v.add("<s>", TYPE_CONTROL);
@@ -85,8 +85,7 @@ Vocab base_vocab() {
         std::snprintf(name, sizeof name, "<0x%02X>", b);
         v.add(name, TYPE_BYTE);
     }
-    v.add("<start_of_turn>", TYPE_CONTROL);
-    v.add("<end_of_turn>", TYPE_CONTROL);
+    for (const std::string& token : special_tokens) v.add(token, TYPE_CONTROL);
     v.add(SPACE_MARK, TYPE_NORMAL);
     for (char c = '!'; c <= '~'; ++c) v.add(std::string(1, c), TYPE_NORMAL);
     return v;
@@ -177,12 +176,13 @@ void write_metadata(gguf_context* g, const Vocab& vocab, const TinyGgufOptions& 
     gguf_set_val_bool(g, "tokenizer.ggml.add_bos_token", true);
     gguf_set_val_bool(g, "tokenizer.ggml.add_eos_token", false);
     gguf_set_val_bool(g, "tokenizer.ggml.add_space_prefix", false);
+    if (!o.chat_template.empty()) gguf_set_val_str(g, "tokenizer.chat_template", o.chat_template.c_str());
 }
 
 }  // namespace
 
 void write_tiny_gguf(const std::filesystem::path& path, const TinyGgufOptions& options) {
-    Vocab vocab = base_vocab();
+    Vocab vocab = base_vocab(options.special_tokens);
     std::vector<int> chain;
     if (!options.script.empty())
         for (const std::string& piece : script_pieces(options.script)) chain.push_back(vocab.add(piece, TYPE_NORMAL));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qvo::tools {
 
@@ -16,6 +17,10 @@ struct TinyGgufOptions {
     // Four heads; a wider model gives prompt-processing timings closer to real ones.
     int n_embd = 64;
     int n_ff = 128;
+    // Written as tokenizer.chat_template; empty: the model has none.
+    std::string chat_template;
+    // Control tokens, so that a chat format's turn markers are single tokens.
+    std::vector<std::string> special_tokens{"<start_of_turn>", "<end_of_turn>"};
 };
 
 // Throws std::runtime_error when the file cannot be written or the script cannot be spelled
