@@ -30,6 +30,9 @@ public:
     virtual std::string complete(const CompletionRequest& request) = 0;
     // How prompts for this model are laid out; Gemma's layout unless the model says otherwise.
     virtual ChatFormat chat_format() const { return {}; }
+    // Whether the beginning a prompt shares with the previous one is kept evaluated, so that
+    // evaluating a known beginning ahead of time makes the next request cheaper.
+    virtual bool keeps_prefix() const { return false; }
 };
 
 // Whole percents of a model load as they grow, called on the loading thread.

@@ -35,6 +35,7 @@ public:
     // Not thread-safe: callers serialise completions (the translator's lock).
     std::string complete(const CompletionRequest& request) override;
     ChatFormat chat_format() const override { return format_; }
+    bool keeps_prefix() const override { return true; }
 
     CompletionStats last_stats() const { return stats_; }
     // Forgets the kept context, so the next prompt is computed from scratch.

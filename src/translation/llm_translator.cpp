@@ -6,13 +6,14 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include <QString>
 
 #include "core/unicode_text.h"
 #include "log/log_utils.h"
-#include "translation/failure_analysis.h"
 #include "translation/answer_stream.h"
+#include "translation/failure_analysis.h"
 #include "translation/json_recovery.h"
 #include "translation/llama_engine.h"
 #include "translation/local_model.h"
@@ -143,6 +144,16 @@ LlmTranslator::LlmTranslator(const std::filesystem::path& db_path, TranslatorSet
     if (!settings_.glossary.is_object()) settings_.glossary = Json::object();
 }
 
+LlmTranslator::~LlmTranslator() {
+    std::shared_future<void> warming;
+    {
+        std::lock_guard lock(warming_mutex_);
+        warm_again_ = false;
+        warming = warming_;
+    }
+    if (warming.valid()) warming.wait();
+}
+
 TranslatorSettings LlmTranslator::settings() const {
     std::lock_guard lock(settings_mutex_);
     return settings_;
@@ -155,8 +166,11 @@ void LlmTranslator::set_cfg(const Config* cfg) {
 }
 
 void LlmTranslator::update_glossary(const Json& glossary) {
-    std::lock_guard lock(settings_mutex_);
-    settings_.glossary = glossary.is_object() ? glossary : Json::object();
+    {
+        std::lock_guard lock(settings_mutex_);
+        settings_.glossary = glossary.is_object() ? glossary : Json::object();
+    }
+    warm_prefix_later();
 }
 
 void LlmTranslator::update_languages(const std::string& source_lang, const std::string& target_lang) {
@@ -166,6 +180,7 @@ void LlmTranslator::update_languages(const std::string& source_lang, const std::
         settings_.target_lang = target_lang;
     }
     cache_.update_languages(source_lang, target_lang);
+    warm_prefix_later();
 }
 
 std::optional<std::string> LlmTranslator::get_cache(const std::string& source_text) {
@@ -397,6 +412,52 @@ Extractions LlmTranslator::extract(const std::string& response, const std::vecto
 }
 
 // ---------------------------------------------------------------- local model
+
+void LlmTranslator::warm_prefix() {
+    const std::shared_ptr<CompletionModel> model = llm();
+    if (!model || !model->keeps_prefix()) return;
+    const TranslatorSettings s = settings();
+    const std::string prefix =
+        request_prefix(model->chat_format(), build_instructions(s.source_lang, s.target_lang, s.system_prompt),
+                       build_glossary_section(s.glossary));
+    try {
+        std::lock_guard hold(lock_);
+        model->complete({prefix, 0, TEMPERATURE, {}});
+    } catch (const std::exception&) {
+        log_exception(translator_log(), "Preparing the request prefix failed");
+    }
+}
+
+void LlmTranslator::warm_prefix_later() {
+    std::lock_guard lock(warming_mutex_);
+    if (warming_running_) {
+        warm_again_ = true;
+        return;
+    }
+    warming_running_ = true;
+    warming_ = std::async(std::launch::async, [this] {
+                   for (;;) {
+                       warm_prefix();
+                       std::lock_guard again(warming_mutex_);
+                       if (!std::exchange(warm_again_, false)) {
+                           warming_running_ = false;
+                           return;
+                       }
+                   }
+               }).share();
+}
+
+void LlmTranslator::wait_until_prefix_warm() {
+    for (;;) {
+        std::shared_future<void> warming;
+        {
+            std::lock_guard lock(warming_mutex_);
+            if (!warming_running_) return;
+            warming = warming_;
+        }
+        warming.wait();
+    }
+}
 
 bool LlmTranslator::init_local_gguf(const LoadProgress& progress) {
     loaded_model(progress);

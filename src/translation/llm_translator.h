@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,10 @@ class LlmTranslator final : public BlockTranslator, public CacheLookup {
 public:
     LlmTranslator(const std::filesystem::path& db_path, TranslatorSettings settings = {},
                   int busy_timeout_ms = CACHE_BUSY_TIMEOUT_MS);
+    // Waits for a prefix being prepared in the background.
+    ~LlmTranslator() override;
+    LlmTranslator(const LlmTranslator&) = delete;
+    LlmTranslator& operator=(const LlmTranslator&) = delete;
 
     // --- settings ---
     TranslatorSettings settings() const;
@@ -73,7 +78,10 @@ public:
     void set_n_gpu_layers(int layers) { set_field(&TranslatorSettings::n_gpu_layers, layers); }
     void set_n_ctx(int n_ctx) { set_field(&TranslatorSettings::n_ctx, n_ctx); }
     void set_n_threads(int threads) { set_field(&TranslatorSettings::n_threads, threads); }
-    void set_system_prompt(std::string prompt) { set_field(&TranslatorSettings::system_prompt, std::move(prompt)); }
+    void set_system_prompt(std::string prompt) {
+        set_field(&TranslatorSettings::system_prompt, std::move(prompt));
+        warm_prefix_later();
+    }
     void set_use_chunking(bool on) { set_field(&TranslatorSettings::use_chunking, on); }
     void set_enable_failure_logging(bool on) { set_field(&TranslatorSettings::enable_failure_logging, on); }
     // The live configuration, read by the pre-filter; may be null.
@@ -102,6 +110,16 @@ public:
     std::map<std::int64_t, double> recovery_confidences() const;
 
     // --- local model ---
+    // Evaluates the beginning every request shares (instructions, languages, glossary) into
+    // the loaded model's memory, so the next request computes only its own part; nothing
+    // without a loaded model that keeps such a prefix. Blocks while the model is busy;
+    // failures are logged.
+    void warm_prefix();
+    // The same on a background thread, after a change of what the prefix holds; calls made
+    // while one runs are served by one more run.
+    void warm_prefix_later();
+    // Returns once no prefix is being prepared in the background.
+    void wait_until_prefix_warm();
     // Loads the model unless loaded; throws on failure (after logging it). At most one load
     // runs at a time; a second caller waits and finds the first one's instance. `progress`
     // hears this call's own load, if it makes one.
@@ -167,6 +185,11 @@ private:
     ModelLoader loader_;
     std::mutex load_mutex_;  // one load at a time
     std::mutex lock_;
+
+    std::mutex warming_mutex_;  // guards the three below
+    std::shared_future<void> warming_;
+    bool warming_running_ = false;
+    bool warm_again_ = false;
 };
 
 }  // namespace qvo

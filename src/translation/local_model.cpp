@@ -60,6 +60,8 @@ void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<
         status = STATUS_LOAD_FAILED;
     }
     set_status(status);
+    // The first request then costs what later ones do.
+    if (status == STATUS_CONNECTED) translator.warm_prefix();
 }
 
 }  // namespace qvo

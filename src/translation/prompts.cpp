@@ -138,4 +138,12 @@ std::string build_batch_retry(const std::string& batch_request, std::string_view
 
 int batch_max_tokens(std::size_t block_count) { return std::max(256, 80 * static_cast<int>(block_count)); }
 
+std::string request_prefix(const ChatFormat& format, const std::string& instructions,
+                           const std::string& glossary_section) {
+    // A marker no payload holds shows where the payload would start once laid out.
+    static const std::string marker = "\x01payload\x01";
+    const std::string laid_out = lay_out(format, batch_conversation(instructions, glossary_section, marker));
+    return laid_out.substr(0, laid_out.find(marker));
+}
+
 }  // namespace qvo

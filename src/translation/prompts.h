@@ -41,6 +41,11 @@ std::vector<ChatTurn> batch_conversation(const std::string& instructions, const 
 std::vector<ChatTurn> retry_conversation(std::vector<ChatTurn> batch, std::string_view first_answer,
                                          std::string_view target_lang);
 
+// What every batch request in `format` begins with for these instructions and glossary: all
+// of the laid-out request up to its payload.
+std::string request_prefix(const ChatFormat& format, const std::string& instructions,
+                           const std::string& glossary_section);
+
 // The same conversations in Gemma's layout.
 std::string build_batch_request(const std::string& instructions, const std::string& glossary_section,
                                 const std::string& payload);
