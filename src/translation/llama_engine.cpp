@@ -1,6 +1,7 @@
 #include "translation/llama_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -237,7 +238,18 @@ std::string LlamaEngine::complete(const CompletionRequest& request) {
     try {
         const int reused = reuse_prefix(prompt);
         stats_ = {static_cast<int>(prompt.size()), reused, static_cast<int>(prompt.size()) - reused, 0};
+        const auto started = std::chrono::steady_clock::now();
         decode(prompt, static_cast<std::size_t>(reused));
+        const auto prompt_done = std::chrono::steady_clock::now();
+        stats_.prompt_seconds = std::chrono::duration<double>(prompt_done - started).count();
+        // Whichever way generation ends, its time is what it took.
+        struct GenerationClock {
+            CompletionStats& stats;
+            std::chrono::steady_clock::time_point from;
+            ~GenerationClock() {
+                stats.generate_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+            }
+        } generation_clock{stats_, prompt_done};
 
         const llama_vocab* vocab = llama_model_get_vocab(model_);
         SamplerPtr sampler = make_sampler(request.temperature);

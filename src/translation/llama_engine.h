@@ -21,6 +21,8 @@ struct CompletionStats {
     int reused_tokens = 0;     // taken from the previous completion's KV memory
     int evaluated_tokens = 0;  // prompt tokens actually computed
     int generated_tokens = 0;
+    double prompt_seconds = 0.0;    // evaluating the prompt tokens not reused
+    double generate_seconds = 0.0;  // sampling and evaluating the answer's tokens
 };
 
 class LlamaEngine final : public CompletionModel {

@@ -1,0 +1,175 @@
+// A player's translation request at a real model's cost: the program's own path (prompt,
+// prefix reuse, generation, the answer read as it is written, parsing, cache write) for a
+// browser page of six blocks and for one dialogue line, beside a plain completion of the same
+// prompt producing the same answer. Models: every *.gguf in QVO_BENCH_MODELS (the real-shape
+// "script" models scripts/bench-models.sh makes), else a tiny script model made on the spot
+// so the benchmark always runs.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "tiny_gguf.h"
+#include "translation/llama_engine.h"
+#include "translation/llm_translator.h"
+#include "translation/prompts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::vector<qvo::TranslationBlock> blocks(const std::vector<std::string>& texts) {
+    std::vector<qvo::TranslationBlock> out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        qvo::TranslationBlock b;
+        b.block_id = static_cast<int>(i) + 1;
+        b.source_text = texts[i];
+        out.push_back(b);
+    }
+    return out;
+}
+
+// A browser page's six blocks, and one line of dialogue.
+const std::vector<qvo::TranslationBlock>& page() {
+    static const auto b = blocks({"Welcome back, traveller", "The northern pass is closed until the snow melts.",
+                                  "Talk to the captain of the guard before you leave the city.",
+                                  "Inventory", "Quests (3)", "Your reputation with the Guild has increased."});
+    return b;
+}
+const std::vector<qvo::TranslationBlock>& line() {
+    static const auto b = blocks({"I have been waiting for you. We must hurry."});
+    return b;
+}
+
+double rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct Model {
+    std::string name;
+    std::unique_ptr<qvo::LlmTranslator> translator;
+    qvo::LlamaEngine& engine() const { return dynamic_cast<qvo::LlamaEngine&>(*translator->llm()); }
+};
+
+struct Scratch {
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "qvo-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+    }
+    ~Scratch() {
+        models.clear();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+    std::vector<std::unique_ptr<Model>> models;
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+Model* load(const fs::path& file) {
+    qvo::TranslatorSettings settings;
+    settings.model_path = file.string();
+    settings.n_ctx = 4096;
+    settings.n_threads = 2;
+    const fs::path db = scratch().dir / ("cache-" + std::to_string(scratch().models.size()) + ".db");
+    auto model = std::make_unique<Model>(Model{file.stem().string(), std::make_unique<qvo::LlmTranslator>(db, settings)});
+    model->translator->init_local_gguf();
+    model->translator->warm_prefix();
+    scratch().models.push_back(std::move(model));
+    return scratch().models.back().get();
+}
+
+void report(benchmark::State& state, const qvo::CompletionStats& stats, double first_text) {
+    state.counters["prompt_tokens"] = stats.evaluated_tokens;
+    state.counters["generated"] = stats.generated_tokens;
+    state.counters["prompt_tps"] = stats.prompt_seconds > 0 ? stats.evaluated_tokens / stats.prompt_seconds : 0;
+    state.counters["generate_tps"] = stats.generate_seconds > 0 ? stats.generated_tokens / stats.generate_seconds : 0;
+    if (first_text >= 0) state.counters["first_text_s"] = first_text;
+    state.counters["rss_mib"] = rss_mib();
+}
+
+// The program's path; the prefix is warm as after a load, and the cache is bypassed.
+void program_request(benchmark::State& state, Model* m, const std::vector<qvo::TranslationBlock>* request) {
+    double first_text = -1;
+    for (auto _ : state) {
+        const Clock::time_point started = Clock::now();
+        bool seen = false;
+        benchmark::DoNotOptimize(m->translator->translate_blocks(*request, true, [&](int, const std::string&) {
+            if (!std::exchange(seen, true))
+                first_text = std::chrono::duration<double>(Clock::now() - started).count();
+        }));
+    }
+    report(state, m->engine().last_stats(), first_text);
+}
+
+// llama.cpp alone on the same laid-out prompt, generating until the same answer ends.
+void plain_completion(benchmark::State& state, Model* m, const std::vector<qvo::TranslationBlock>* request) {
+    std::vector<qvo::PromptBlock> payload;
+    for (const auto& b : *request) payload.push_back({b.block_id, b.source_text});
+    const qvo::ChatFormat format = m->engine().chat_format();
+    const std::string prompt = qvo::lay_out(
+        format, qvo::batch_conversation(qvo::build_instructions("en", "ko", ""), "", qvo::build_payload(payload)));
+    const int max_tokens = qvo::batch_max_tokens(request->size());
+    for (auto _ : state) benchmark::DoNotOptimize(m->engine().complete({prompt, max_tokens, 0.1f, format.stop}));
+    report(state, m->engine().last_stats(), -1);
+}
+
+void register_model(Model* m) {
+    for (const auto& [label, request] : {std::pair{"six_blocks", &page()}, std::pair{"one_line", &line()}}) {
+        benchmark::RegisterBenchmark(("BM_program_request/" + m->name + "/" + label).c_str(), program_request, m,
+                                     request)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("BM_plain_completion/" + m->name + "/" + label).c_str(), plain_completion, m,
+                                     request)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+}
+
+std::vector<fs::path> model_files() {
+    std::vector<fs::path> files;
+    if (const char* dir = std::getenv("QVO_BENCH_MODELS"); dir && fs::is_directory(dir)) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".gguf") files.push_back(entry.path());
+    }
+    if (files.empty()) {
+        qvo::tools::TinyGgufOptions options;
+        options.script = R"([{"block_id": 1, "translated": "기다리고 있었다. 서둘러야 해."}])";
+        options.n_embd = 256;
+        options.n_ff = 512;
+        const fs::path tiny = scratch().dir / "tiny-script.gguf";
+        qvo::tools::write_tiny_gguf(tiny, options);
+        files.push_back(tiny);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (const fs::path& file : model_files()) register_model(load(file));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
