@@ -4,6 +4,8 @@
 
 #include <llama.h>
 
+#include "core/unicode_text.h"
+
 namespace qvo {
 namespace {
 
@@ -74,10 +76,35 @@ std::string gemma_layout(const std::vector<ChatTurn>& turns) {
     return out + "<start_of_turn>model\n";
 }
 
+// As Gemma 4's template writes a conversation without a system turn and with thinking off:
+// each turn's text trimmed between its markers, and the model's turn opened with an empty
+// thought, so the answer starts at once.
+constexpr std::string_view GEMMA4_TURN_END = "<turn|>";
+
+std::string gemma4_layout(const std::vector<ChatTurn>& turns) {
+    std::string out;
+    for (const ChatTurn& turn : turns)
+        out += std::string("<|turn>") + (turn.role == ChatRole::User ? "user" : "model") + "\n" + trimmed(turn.text) +
+               std::string(GEMMA4_TURN_END) + "\n";
+    return out + "<|turn>model\n<|channel>thought\n<channel|>";
+}
+
+bool writes_gemma4_markers(const std::string& tmpl) {
+    return tmpl.find("<|turn>") != std::string::npos && tmpl.find(GEMMA4_TURN_END) != std::string::npos;
+}
+
 }  // namespace
 
 ChatFormat chat_format_for(const ModelChatInfo& info) {
     if (!info.tmpl || info.tmpl->empty()) return gemma_because("the model names no chat template");
+    if (writes_gemma4_markers(*info.tmpl)) {
+        ChatFormat format;
+        format.name = "gemma4";
+        format.layout = ChatLayout::gemma4;
+        format.stop = {std::string(GEMMA4_TURN_END)};
+        if (!info.bos.empty()) format.stop.push_back(info.bos);
+        return format;
+    }
     const std::optional<std::string> probe = apply_template(info.tmpl->c_str(), PROBE);
     if (!probe) {
         // Gemma 4 writes its turns with markers this llama.cpp has no layout for; the Gemma
@@ -93,6 +120,7 @@ ChatFormat chat_format_for(const ModelChatInfo& info) {
     if (name == "gemma") return {};
     ChatFormat format;
     format.name = std::move(name);
+    format.layout = ChatLayout::model_template;
     format.tmpl = *info.tmpl;
     format.stop = stops_of(*probe, info);
     return format;
@@ -115,7 +143,8 @@ ChatFormat chat_format_of(const llama_model* model) {
 }
 
 std::string lay_out(const ChatFormat& format, const std::vector<ChatTurn>& turns) {
-    if (format.tmpl.empty()) return gemma_layout(turns);
+    if (format.layout == ChatLayout::gemma) return gemma_layout(turns);
+    if (format.layout == ChatLayout::gemma4) return gemma4_layout(turns);
     std::vector<llama_chat_message> chat;
     for (const ChatTurn& turn : turns)
         chat.push_back({turn.role == ChatRole::User ? "user" : "assistant", turn.text.c_str()});

@@ -26,10 +26,15 @@ struct ChatTurn {
     bool operator==(const ChatTurn&) const = default;
 };
 
+// Who writes the turn markers: us, in Gemma's layout or in Gemma 4's (which this llama.cpp
+// has no layout for), or llama.cpp from the model's template.
+enum class ChatLayout { gemma, gemma4, model_template };
+
 struct ChatFormat {
     // llama.cpp's name of the layout ("gemma", "llama3", "chatml", ...), for the log.
     std::string name = "gemma";
-    // The template handed to llama.cpp; empty: Gemma's layout, written here.
+    ChatLayout layout = ChatLayout::gemma;
+    // The template handed to llama.cpp (ChatLayout::model_template).
     std::string tmpl;
     // Generation ends before the first of these.
     std::vector<std::string> stop{std::string(TURN_END), "<bos>"};
@@ -54,7 +59,8 @@ public:
 };
 
 // Gemma's layout for a model with no template, with Gemma's own template, or of a Gemma
-// architecture whose template llama.cpp does not recognise (Gemma 4); otherwise the family
+// architecture whose template llama.cpp does not recognise; Gemma 4's layout for a template
+// that writes Gemma 4's turn markers (<|turn>, <turn|>), thinking left off; otherwise the family
 // llama.cpp recognises, its end-of-turn stops being those of the model's end-of-turn and
 // end-of-sequence tokens that its layout writes after an answer, plus the beginning-of-sequence
 // token. Throws UnsupportedChatTemplate for any other template.

@@ -24,10 +24,10 @@ using Stops = std::vector<std::string>;
 const std::vector<ChatTurn> EXCHANGE{{ChatRole::User, "U"}, {ChatRole::Assistant, "A"}, {ChatRole::User, "R"}};
 const Stops GEMMA_STOPS{"<end_of_turn>", "<bos>"};
 
-// Gemma 4 writes its turns between <|turn> and <turn|>, which this llama.cpp has no layout for.
-const std::string GEMMA4_LIKE_TEMPLATE =
-    "{{ bos_token }}{% for m in messages %}<|turn>{{ m['role'] }}\n{{ m['content'] | trim }}<turn|>\n"
-    "{% endfor %}{% if add_generation_prompt %}<|turn>model\n{% endif %}";
+// Turn markers of no family this llama.cpp knows.
+const std::string UNKNOWN_TEMPLATE =
+    "{{ bos_token }}{% for m in messages %}<<qvo-turn {{ m['role'] }}>>{{ m['content'] | trim }}<<qvo-end>>"
+    "{% endfor %}{% if add_generation_prompt %}<<qvo-turn model>>{% endif %}";
 
 TEST(ChatFormatTest, EachFamilyLaysTheExchangeOutWithItsOwnMarkersAndStops) {
     struct Case {
@@ -90,8 +90,9 @@ TEST(ChatFormatTest, EveryFamilyCarriesTheTurnTextsWordForWord) {
     }
 }
 
-// What a fake model reports, a model without a template, Gemma 3's template and Gemma 4's
-// (unknown to llama.cpp) all give the layout the prompts were written for.
+// What a fake model reports, a model without a template, Gemma 3's template and a Gemma
+// model's template of markers llama.cpp does not know all give the layout the prompts were
+// written for.
 TEST(ChatFormatTest, GemmaAndTemplatelessModelsKeepTheGemmaLayoutByteForByte) {
     struct Case {
         std::string what;
@@ -104,7 +105,8 @@ TEST(ChatFormatTest, GemmaAndTemplatelessModelsKeepTheGemmaLayoutByteForByte) {
          "the model names no chat template"},
         {"an empty template", qvo::chat_format_for({"", "llama", "<s>", "</s>", ""}), "the model names no chat template"},
         {"Gemma 3", qvo::chat_format_for({chat_template("gemma3"), "gemma3", "<bos>", "<eos>", "<end_of_turn>"}), ""},
-        {"Gemma 4", qvo::chat_format_for({GEMMA4_LIKE_TEMPLATE, "gemma4", "<bos>", "<eos>", "<turn|>"}),
+        {"a Gemma architecture with a template of unknown markers",
+         qvo::chat_format_for({UNKNOWN_TEMPLATE, "gemma4", "<bos>", "<eos>", "<turn|>"}),
          "llama.cpp does not recognise its template; the Gemma layout for architecture gemma4"},
     };
     const std::string instructions = qvo::build_instructions("en", "ko", "");
@@ -124,14 +126,26 @@ TEST(ChatFormatTest, GemmaAndTemplatelessModelsKeepTheGemmaLayoutByteForByte) {
     EXPECT_EQ(qvo::describe(cases[3].format), "gemma");
 }
 
+// The default model, Gemma 4, reads <start_of_turn> as plain text: it gets its own markers,
+// laid out as its real template does with thinking off, and stops at its end of turn.
+TEST(ChatFormatTest, Gemma4GetsItsOwnTurnMarkersWithThinkingOff) {
+    const ChatFormat format = qvo::chat_format_for({chat_template("gemma4"), "gemma4", "<bos>", "<eos>", "<turn|>"});
+    EXPECT_EQ(format.name, "gemma4");
+    EXPECT_EQ(format.stop, (Stops{"<turn|>", "<bos>"}));
+    EXPECT_EQ(qvo::lay_out(format, {{ChatRole::User, " U\n"}, {ChatRole::Assistant, "A "}, {ChatRole::User, "R"}}),
+              "<|turn>user\nU<turn|>\n<|turn>model\nA<turn|>\n<|turn>user\nR<turn|>\n"
+              "<|turn>model\n<|channel>thought\n<channel|>");
+    EXPECT_EQ(qvo::describe(format), "gemma4");
+}
+
 TEST(ChatFormatTest, ATemplateNoLayoutFitsIsRefusedWithTheReason) {
     try {
-        qvo::chat_format_for({GEMMA4_LIKE_TEMPLATE, "llama", "<s>", "</s>", ""});
+        qvo::chat_format_for({UNKNOWN_TEMPLATE, "llama", "<s>", "</s>", ""});
         FAIL() << "an unknown template was accepted";
     } catch (const qvo::UnsupportedChatTemplate& e) {
         const std::string what = e.what();
         EXPECT_NE(what.find("chat template is none that llama.cpp can lay out"), std::string::npos) << what;
-        EXPECT_NE(what.find("{{ bos_token }}{% for m in messages %}<|turn>"), std::string::npos) << what;
+        EXPECT_NE(what.find("{{ bos_token }}{% for m in messages %}<<qvo-turn"), std::string::npos) << what;
         EXPECT_EQ(what.find('\n'), std::string::npos) << what;
     }
 }
