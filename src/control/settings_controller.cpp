@@ -24,6 +24,7 @@ void SettingsController::apply_translator_settings() {
     translator_.set_n_gpu_layers(s.n_gpu_layers);
     translator_.set_n_ctx(s.n_ctx);
     translator_.set_use_chunking(s.use_chunking);
+    translator_.set_constrain_answer(s.constrain_answer);
     translator_.set_system_prompt(s.system_prompt);
     translator_.set_enable_failure_logging(s.enable_failure_logging);
     translator_.update_glossary(s.glossary);

@@ -12,6 +12,11 @@
 
 namespace qvo {
 
+struct ForcedText {
+    std::string text;
+    bool complete = false;
+};
+
 struct CompletionRequest {
     std::string prompt;
     int max_tokens = 256;
@@ -21,6 +26,11 @@ struct CompletionRequest {
     // Hears the answer so far after every generated token (stop sequences cut off), on the
     // generating thread; may be empty. What it throws ends the completion.
     std::function<void(const std::string& text_so_far)> on_text = {};
+    // When set, the answer is held to this grammar (llama.cpp's notation, rule "root").
+    std::string grammar = {};
+    // When set, told the answer so far before the model chooses each token: what the answer's
+    // shape forces next (evaluated at once, not chosen token by token), and whether it is whole.
+    std::function<ForcedText(const std::string& text_so_far)> shape = {};
 };
 
 class CompletionModel {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -163,16 +164,57 @@ void LlamaEngine::clear_context() {
     kept_.clear();
 }
 
-std::vector<int> LlamaEngine::tokenize(const std::string& text) const {
+std::vector<int> LlamaEngine::tokenize(const std::string& text, bool prompt) const {
     const llama_vocab* vocab = llama_model_get_vocab(model_);
     const auto len = static_cast<int32_t>(text.size());
     // Turn markers in the prompt are the model's special tokens, not literal text.
-    const int32_t needed = -llama_tokenize(vocab, text.data(), len, nullptr, 0, true, true);
+    const int32_t needed = -llama_tokenize(vocab, text.data(), len, nullptr, 0, prompt, prompt);
     std::vector<llama_token> tokens(static_cast<std::size_t>(std::max(needed, 0)));
-    const int32_t n = llama_tokenize(vocab, text.data(), len, tokens.data(), static_cast<int32_t>(tokens.size()), true, true);
+    const int32_t n =
+        llama_tokenize(vocab, text.data(), len, tokens.data(), static_cast<int32_t>(tokens.size()), prompt, prompt);
     if (n < 0) throw std::runtime_error("prompt could not be tokenised");
     tokens.resize(static_cast<std::size_t>(n));
     return {tokens.begin(), tokens.end()};
+}
+
+int LlamaEngine::sample(llama_sampler* chain, llama_sampler* grammar) {
+    const llama_token free_choice = llama_sampler_sample(chain, ctx_, -1);
+    if (!grammar) return free_choice;
+    llama_token_data single{free_choice, 1.0f, 0.0f};
+    llama_token_data_array one{&single, 1, -1, false};
+    llama_sampler_apply(grammar, &one);
+    if (std::isfinite(single.logit)) {
+        llama_sampler_accept(grammar, free_choice);
+        return free_choice;
+    }
+    const float* logits = llama_get_logits_ith(ctx_, -1);
+    const int32_t n_vocab = llama_vocab_n_tokens(llama_model_get_vocab(model_));
+    std::vector<llama_token_data> candidates(static_cast<std::size_t>(n_vocab));
+    for (llama_token t = 0; t < n_vocab; ++t) candidates[static_cast<std::size_t>(t)] = {t, logits[t], 0.0f};
+    llama_token_data_array all{candidates.data(), candidates.size(), -1, false};
+    llama_sampler_apply(grammar, &all);
+    llama_sampler_apply(chain, &all);
+    if (all.selected < 0) throw std::runtime_error("no token fits the answer's grammar");
+    const llama_token token = all.data[all.selected].id;
+    llama_sampler_accept(grammar, token);
+    llama_sampler_accept(chain, token);
+    return token;
+}
+
+std::vector<int> LlamaEngine::forced_tokens(const CompletionRequest& request, llama_sampler* grammar,
+                                            std::string& text, bool& complete) {
+    if (!request.shape) return {};
+    const ForcedText forced = request.shape(text);
+    complete = forced.complete;
+    if (forced.text.empty()) return {};
+    const std::vector<int> tokens = tokenize(forced.text, false);
+    for (int token : tokens)
+        if (grammar) llama_sampler_accept(grammar, token);
+    text += forced.text;
+    stats_.forced_tokens += static_cast<int>(tokens.size());
+    complete = request.shape(text).complete;
+    if (request.on_text) request.on_text(text);
+    return tokens;
 }
 
 std::string LlamaEngine::piece(int token) const {
@@ -253,16 +295,30 @@ std::string LlamaEngine::complete(const CompletionRequest& request) {
 
         const llama_vocab* vocab = llama_model_get_vocab(model_);
         SamplerPtr sampler = make_sampler(request.temperature);
+        SamplerPtr grammar;
+        if (!request.grammar.empty()) {
+            grammar.reset(llama_sampler_init_grammar(vocab, request.grammar.c_str(), "root"));
+            if (!grammar) throw std::runtime_error("the answer's grammar was refused");
+        }
         std::string text;
-        for (int i = 0; i < request.max_tokens; ++i) {
-            const llama_token token = llama_sampler_sample(sampler.get(), ctx_, -1);
+        bool complete = false;
+        std::vector<int> next = forced_tokens(request, grammar.get(), text, complete);
+        if (!next.empty()) decode(next, 0);
+        for (int i = 0; !complete && i < request.max_tokens; ++i) {
+            const llama_token token = sample(sampler.get(), grammar.get());
             if (llama_vocab_is_eog(vocab, token)) break;
             ++stats_.generated_tokens;
             text += piece(token);
             const bool stopped = cut_at_stop(text, request.stop);
             if (request.on_text) request.on_text(stopped ? text : std::string(settled_text(text, request.stop)));
             if (stopped || kept_.size() + 1 >= n_ctx) break;
-            decode({token}, 0);
+            next = {token};
+            // What the shape forces after this token is evaluated with it, in one batch.
+            const std::vector<int> forced = forced_tokens(request, grammar.get(), text, complete);
+            next.insert(next.end(), forced.begin(), forced.end());
+            if (complete) break;
+            if (kept_.size() + next.size() >= n_ctx) break;
+            decode(next, 0);
         }
         return text;
     } catch (...) {

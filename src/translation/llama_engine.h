@@ -12,6 +12,7 @@
 
 struct llama_model;
 struct llama_context;
+struct llama_sampler;
 
 namespace qvo {
 
@@ -21,6 +22,7 @@ struct CompletionStats {
     int reused_tokens = 0;     // taken from the previous completion's KV memory
     int evaluated_tokens = 0;  // prompt tokens actually computed
     int generated_tokens = 0;
+    int forced_tokens = 0;  // of the answer, known in advance and evaluated in batches
     double prompt_seconds = 0.0;    // evaluating the prompt tokens not reused
     double generate_seconds = 0.0;  // sampling and evaluating the answer's tokens
 };
@@ -45,7 +47,16 @@ public:
 
 private:
     LlamaEngine(llama_model* model, llama_context* ctx);
-    std::vector<int> tokenize(const std::string& text) const;
+    // `text` as tokens; a prompt starts with the beginning of sequence and reads turn markers
+    // as special tokens, a piece of an answer does neither.
+    std::vector<int> tokenize(const std::string& text, bool prompt = true) const;
+    // Draws the next token; with a grammar, the free choice is kept when the grammar allows it
+    // and the grammar narrows the whole vocabulary only when it does not.
+    int sample(llama_sampler* chain, llama_sampler* grammar);
+    // Adds the text the answer's shape forces to `text` and returns its tokens (accepted by
+    // the grammar); `complete` tells whether the answer is whole.
+    std::vector<int> forced_tokens(const CompletionRequest& request, llama_sampler* grammar, std::string& text,
+                                   bool& complete);
     int reuse_prefix(const std::vector<int>& prompt);
     void decode(const std::vector<int>& tokens, std::size_t from);
     std::string piece(int token) const;

@@ -12,6 +12,7 @@
 
 #include "core/unicode_text.h"
 #include "log/log_utils.h"
+#include "translation/answer_shape.h"
 #include "translation/answer_stream.h"
 #include "translation/failure_analysis.h"
 #include "translation/json_recovery.h"
@@ -262,7 +263,10 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
         const std::vector<ChatTurn> request =
             batch_conversation(instructions, build_glossary_section(s.glossary), build_payload(payload_blocks));
         const int max_tokens = batch_max_tokens(chunk.size());
-        first_answer = exchange(request, max_tokens, partial_listener(chunk, s, on_partial));
+        std::vector<int> ids;
+        for (const ChunkBlock& b : chunk) ids.push_back(b.block_id);
+        first_answer = exchange(request, max_tokens, partial_listener(chunk, s, on_partial),
+                                s.constrain_answer ? &ids : nullptr);
 
         Extractions extracted = extract(*first_answer, chunk, s.target_lang);
         std::string last_answer = *first_answer;
@@ -340,11 +344,19 @@ std::function<void(const std::string&)> LlmTranslator::partial_listener(const st
 }
 
 std::string LlmTranslator::exchange(const std::vector<ChatTurn>& conversation, int max_tokens,
-                                    std::function<void(const std::string&)> on_text) {
+                                    std::function<void(const std::string&)> on_text,
+                                    const std::vector<int>* shape_ids) {
     // Our own reference: dropping the instance meanwhile does not pull it from under us.
     const std::shared_ptr<CompletionModel> model = loaded_model();
     const ChatFormat format = model->chat_format();
     CompletionRequest request{lay_out(format, conversation), max_tokens, TEMPERATURE, format.stop, std::move(on_text)};
+    if (shape_ids) {
+        request.grammar = answer_grammar(*shape_ids);
+        request.shape = [ids = *shape_ids](const std::string& text) {
+            const ShapeStep step = next_in_shape(text, ids);
+            return ForcedText{step.forced, step.complete};
+        };
+    }
     std::string answer;
     {
         std::lock_guard hold(lock_);

@@ -34,6 +34,9 @@ struct TranslatorSettings {
     std::string system_prompt;
     int n_ctx = 2048;
     bool use_chunking = false;
+    // The local model's answer is held to the exact shape asked for (ids, keys, compact), its
+    // fixed parts evaluated in batches; off: the plain completion.
+    bool constrain_answer = true;
     std::string source_lang = "en";
     std::string target_lang = "ko";
     bool enable_failure_logging = false;
@@ -83,6 +86,7 @@ public:
         warm_prefix_later();
     }
     void set_use_chunking(bool on) { set_field(&TranslatorSettings::use_chunking, on); }
+    void set_constrain_answer(bool on) { set_field(&TranslatorSettings::constrain_answer, on); }
     void set_enable_failure_logging(bool on) { set_field(&TranslatorSettings::enable_failure_logging, on); }
     // The live configuration, read by the pre-filter; may be null.
     void set_cfg(const Config* cfg);
@@ -160,8 +164,10 @@ private:
                         const std::string& target_lang);
     // Lays the conversation out in the model's chat format and returns the trimmed answer;
     // `on_text` (may be empty) hears the answer as it is written.
+    // With `shape_ids`, the answer is held to the batch shape of those block ids.
     std::string exchange(const std::vector<ChatTurn>& conversation, int max_tokens,
-                         std::function<void(const std::string&)> on_text = {});
+                         std::function<void(const std::string&)> on_text = {},
+                         const std::vector<int>* shape_ids = nullptr);
     // Turns the growing answer into the chunk's texts so far, each told once per change.
     std::function<void(const std::string&)> partial_listener(const std::vector<ChunkBlock>& chunk,
                                                              const TranslatorSettings& s,

@@ -11,6 +11,7 @@ TranslatorSettings translator_settings(const Config& config) {
     s.system_prompt = config.get_string("system_prompt", "");
     s.n_ctx = static_cast<int>(config.get_int("n_ctx", 2048));
     s.use_chunking = config.get_bool("use_translation_chunking", false);
+    s.constrain_answer = config.get_bool("constrain_model_answer", true);
     s.source_lang = config.get_string("source_lang", "en");
     s.target_lang = config.get_string("target_lang", "ko");
     s.enable_failure_logging = config.get_bool("enable_failure_logging", false);

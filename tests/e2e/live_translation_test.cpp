@@ -32,6 +32,8 @@ protected:
         Json config = values;
         config["target_window"] = TARGET_TITLE;
         config["enable_performance_logging"] = true;
+        // A script model follows its own script only, not a forced frame.
+        config["constrain_model_answer"] = false;
         if (!config.contains("ui_lang")) config["ui_lang"] = "en";
         std::ofstream(config_file()) << config.dump(2);
     }

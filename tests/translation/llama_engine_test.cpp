@@ -185,6 +185,7 @@ TEST_F(LlamaEngineTest, WholeBatchPathOnARealModelFile) {
         settings.model_path = model.string();
         settings.n_ctx = 4096;
         settings.n_threads = 1;
+        settings.constrain_answer = false;  // a script model follows its own script only
         qvo::LlmTranslator translator(db, settings);
         qvo::TranslationBlock block;
         block.block_id = 1;
@@ -231,6 +232,7 @@ TEST_F(LlamaEngineTest, EachFamilysModelIsAskedInItsOwnTurnMarkers) {
         qvo::TranslatorSettings settings;
         settings.model_path = path.string();
         settings.n_threads = 1;
+        settings.constrain_answer = false;  // a script model follows its own script only
         qvo::LlmTranslator translator(dir_ / (c.template_file + ".db"), settings);
         std::shared_ptr<RecordingModel> model;
         translator.set_model_loader([&model](const ModelLoadParams& p) {

@@ -35,7 +35,9 @@ TEST_F(InspectRenderTest, RenderedPictureHasTheLiveOverlaysBoxInItsPlace) {
     const Json config = {{"target_window", TARGET_TITLE},
                          {"model_path", model.string()},
                          {"ui_lang", "en"},
-                         {"enable_performance_logging", true}};
+                         {"enable_performance_logging", true},
+                         // A script model follows its own script only, not a forced frame.
+                         {"constrain_model_answer", false}};
     std::ofstream(config_file()) << config.dump(2);
 
     TargetOptions target_options(TARGET_TITLE, "800x600+300+200", "#4a6a8a");
