@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/paths.h"
+#include "request_blocks.h"
+#include "scratch_dir.h"
 #include "tiny_gguf.h"
 #include "translation/llama_engine.h"
 #include "translation/llm_translator.h"
@@ -27,18 +29,10 @@ struct Setup {
 };
 
 // Everything the benchmarks write goes below one temporary folder, removed at exit.
+// Members are destroyed in reverse: the setups (and their open files) go before the folder.
 struct Scratch {
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "qvo-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
-    }
-    ~Scratch() {
-        setups.clear();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    qvo::bench::ScratchDir folder;
+    const std::filesystem::path& dir = folder.path();
     std::vector<std::unique_ptr<Setup>> setups;
 };
 
@@ -59,23 +53,12 @@ const Setup* make_setup(const fs::path& model, int threads) {
     return scratch().setups.back().get();
 }
 
-std::vector<qvo::TranslationBlock> blocks(const std::vector<std::string>& texts) {
-    std::vector<qvo::TranslationBlock> out;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        qvo::TranslationBlock b;
-        b.block_id = static_cast<int>(i) + 1;
-        b.source_text = texts[i];
-        out.push_back(b);
-    }
-    return out;
-}
-
 const std::vector<qvo::TranslationBlock>& first_request() {
-    static const auto b = blocks({"The ancient door creaks open slowly."});
+    static const auto b = qvo::bench::blocks({"The ancient door creaks open slowly."});
     return b;
 }
 const std::vector<qvo::TranslationBlock>& second_request() {
-    static const auto b = blocks({"Someone is standing in the doorway."});
+    static const auto b = qvo::bench::blocks({"Someone is standing in the doorway."});
     return b;
 }
 

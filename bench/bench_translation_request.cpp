@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "request_blocks.h"
+#include "scratch_dir.h"
 #include "tiny_gguf.h"
 #include "translation/llama_engine.h"
 #include "translation/llm_translator.h"
@@ -29,26 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::vector<qvo::TranslationBlock> blocks(const std::vector<std::string>& texts) {
-    std::vector<qvo::TranslationBlock> out;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        qvo::TranslationBlock b;
-        b.block_id = static_cast<int>(i) + 1;
-        b.source_text = texts[i];
-        out.push_back(b);
-    }
-    return out;
-}
-
 // A browser page's six blocks, and one line of dialogue.
 const std::vector<qvo::TranslationBlock>& page() {
-    static const auto b = blocks({"Welcome back, traveller", "The northern pass is closed until the snow melts.",
+    static const auto b = qvo::bench::blocks({"Welcome back, traveller", "The northern pass is closed until the snow melts.",
                                   "Talk to the captain of the guard before you leave the city.",
                                   "Inventory", "Quests (3)", "Your reputation with the Guild has increased."});
     return b;
 }
 const std::vector<qvo::TranslationBlock>& line() {
-    static const auto b = blocks({"I have been waiting for you. We must hurry."});
+    static const auto b = qvo::bench::blocks({"I have been waiting for you. We must hurry."});
     return b;
 }
 
@@ -64,18 +55,10 @@ struct Model {
     qvo::LlamaEngine& engine() const { return dynamic_cast<qvo::LlamaEngine&>(*translator->llm()); }
 };
 
+// Members are destroyed in reverse: the models (and their open files) go before the folder.
 struct Scratch {
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "qvo-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
-    }
-    ~Scratch() {
-        models.clear();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    qvo::bench::ScratchDir folder;
+    const std::filesystem::path& dir = folder.path();
     std::vector<std::unique_ptr<Model>> models;
 };
 
