@@ -1,5 +1,5 @@
 // make_bench_gguf <shape> <out.gguf> --tokenizer <package dir> [--seed N] [--script TEXT]
-// make_bench_gguf --list
+// make_bench_gguf --list      (shape names and tensor sizes in MiB)
 //
 // Writes a random-weight model of a published shape with its real tokenizer, then checks it
 // with llama.cpp: the vocabulary must tokenise sample texts as the reference tokenizer does,
@@ -43,7 +43,12 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--list") {
-        for (const ModelShape& s : bench_shapes()) std::printf("%s\n", s.name.c_str());
+        // Name and the size of its tensors in MiB, so that callers can check the free space.
+        for (const ModelShape& s : bench_shapes()) {
+            std::size_t bytes = 0;
+            for (const TensorSpec& t : tensor_plan(s)) bytes += ggml_row_size(t.type, t.ne0) * static_cast<std::size_t>(t.ne1);
+            std::printf("%s %zu\n", s.name.c_str(), bytes >> 20);
+        }
         return 0;
     }
     if (argc < 3) return usage();
