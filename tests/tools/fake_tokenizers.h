@@ -4,6 +4,7 @@
 // which they apply decides the result: "▁old" is "▁", "o", "ld" when (l, d) ranks before
 // (o, l), as here, and "▁", "ol", "d" otherwise.
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "model_check.h"
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
 #include "script_tokens.h"
 
 #include <algorithm>
-#include <stdexcept>
-#include <string>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 #include "core/unicode_text.h"
@@ -30,7 +30,7 @@ const std::u32string& byte_chars() {
     return table;
 }
 
-// The text a token stands for, so that blank-only tokens can be told apart.
+// The text a token stands for, so that tokens of line breaks alone can be told apart.
 std::u32string decoded(const std::string& token, const GgufVocab& vocab) {
     std::u32string cps = code_points(token);
     if (byte_level(vocab)) {
