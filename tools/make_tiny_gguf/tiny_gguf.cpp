@@ -13,29 +13,15 @@
 #include <ggml.h>
 #include <gguf.h>
 
+#include "gguf_vocab.h"
+
 namespace qvo::tools {
 namespace {
 
 constexpr int N_HEAD = 4;
 constexpr int N_LAYER = 2;
 
-// Token types of the llama (SentencePiece) vocabulary.
-constexpr int32_t TYPE_NORMAL = 1;
-constexpr int32_t TYPE_UNKNOWN = 2;
-constexpr int32_t TYPE_CONTROL = 3;
-constexpr int32_t TYPE_BYTE = 6;
-
 const std::string SPACE_MARK = "\xE2\x96\x81";  // U+2581, how SentencePiece spells a blank
-
-struct Vocab {
-    std::vector<std::string> tokens;
-    std::vector<int32_t> types;
-    int add(std::string text, int32_t type) {
-        tokens.push_back(std::move(text));
-        types.push_back(type);
-        return static_cast<int>(tokens.size()) - 1;
-    }
-};
 
 std::vector<std::string> utf8_chars(const std::string& text) {
     std::vector<std::string> chars;
@@ -75,19 +61,19 @@ std::vector<std::string> script_pieces(const std::string& script) {
     return pieces;
 }
 
-Vocab base_vocab(const std::vector<std::string>& special_tokens) {
-    Vocab v;
-    v.add("<unk>", TYPE_UNKNOWN);
-    v.add("<s>", TYPE_CONTROL);
-    v.add("</s>", TYPE_CONTROL);
+GgufVocab base_vocab(const std::vector<std::string>& special_tokens) {
+    GgufVocab v;
+    v.add("<unk>", LLAMA_TOKEN_TYPE_UNKNOWN);
+    v.add("<s>", LLAMA_TOKEN_TYPE_CONTROL);
+    v.add("</s>", LLAMA_TOKEN_TYPE_CONTROL);
     char name[8];
     for (int b = 0; b < 256; ++b) {
         std::snprintf(name, sizeof name, "<0x%02X>", b);
-        v.add(name, TYPE_BYTE);
+        v.add(name, LLAMA_TOKEN_TYPE_BYTE);
     }
-    for (const std::string& token : special_tokens) v.add(token, TYPE_CONTROL);
-    v.add(SPACE_MARK, TYPE_NORMAL);
-    for (char c = '!'; c <= '~'; ++c) v.add(std::string(1, c), TYPE_NORMAL);
+    for (const std::string& token : special_tokens) v.add(token, LLAMA_TOKEN_TYPE_CONTROL);
+    v.add(SPACE_MARK, LLAMA_TOKEN_TYPE_NORMAL);
+    for (char c = '!'; c <= '~'; ++c) v.add(std::string(1, c), LLAMA_TOKEN_TYPE_NORMAL);
     return v;
 }
 
@@ -151,7 +137,7 @@ private:
     ggml_context* ctx_ = nullptr;
 };
 
-void write_metadata(gguf_context* g, const Vocab& vocab, const TinyGgufOptions& o) {
+void write_metadata(gguf_context* g, GgufVocab vocab, const TinyGgufOptions& o) {
     gguf_set_val_str(g, "general.architecture", "llama");
     gguf_set_val_str(g, "general.name", "tiny");
     gguf_set_val_u32(g, "llama.context_length", static_cast<uint32_t>(o.context_length));
@@ -163,29 +149,23 @@ void write_metadata(gguf_context* g, const Vocab& vocab, const TinyGgufOptions& 
     gguf_set_val_f32(g, "llama.attention.layer_norm_rms_epsilon", 1e-5f);
     gguf_set_val_u32(g, "llama.rope.dimension_count", static_cast<uint32_t>(o.n_embd / N_HEAD));
 
-    std::vector<const char*> texts;
-    for (const std::string& t : vocab.tokens) texts.push_back(t.c_str());
-    const std::vector<float> scores(vocab.tokens.size(), 0.0f);
-    gguf_set_val_str(g, "tokenizer.ggml.model", "llama");
-    gguf_set_arr_str(g, "tokenizer.ggml.tokens", texts.data(), texts.size());
-    gguf_set_arr_data(g, "tokenizer.ggml.scores", GGUF_TYPE_FLOAT32, scores.data(), scores.size());
-    gguf_set_arr_data(g, "tokenizer.ggml.token_type", GGUF_TYPE_INT32, vocab.types.data(), vocab.types.size());
-    gguf_set_val_u32(g, "tokenizer.ggml.unknown_token_id", 0);
-    gguf_set_val_u32(g, "tokenizer.ggml.bos_token_id", 1);
-    gguf_set_val_u32(g, "tokenizer.ggml.eos_token_id", 2);
-    gguf_set_val_bool(g, "tokenizer.ggml.add_bos_token", true);
-    gguf_set_val_bool(g, "tokenizer.ggml.add_eos_token", false);
-    gguf_set_val_bool(g, "tokenizer.ggml.add_space_prefix", false);
-    if (!o.chat_template.empty()) gguf_set_val_str(g, "tokenizer.chat_template", o.chat_template.c_str());
+    vocab.model = "llama";
+    vocab.scores.assign(vocab.tokens.size(), 0.0f);
+    vocab.unk = 0;
+    vocab.bos = 1;
+    vocab.eos = 2;
+    vocab.add_space_prefix = false;
+    vocab.chat_template = o.chat_template;
+    write_vocab(g, vocab);
 }
 
 }  // namespace
 
 void write_tiny_gguf(const std::filesystem::path& path, const TinyGgufOptions& options) {
-    Vocab vocab = base_vocab(options.special_tokens);
+    GgufVocab vocab = base_vocab(options.special_tokens);
     std::vector<int> chain;
     if (!options.script.empty())
-        for (const std::string& piece : script_pieces(options.script)) chain.push_back(vocab.add(piece, TYPE_NORMAL));
+        for (const std::string& piece : script_pieces(options.script)) chain.push_back(vocab.add(piece, LLAMA_TOKEN_TYPE_NORMAL));
     const int n_vocab = static_cast<int>(vocab.tokens.size());
     const int n_embd = options.n_embd;
     const int n_ff = options.n_ff;

@@ -1,0 +1,28 @@
+#pragma once
+// Checks a written model through llama.cpp itself: that its vocabulary tokenises as the
+// real tokenizer does, and what a script model answers.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model_shapes.h"
+
+namespace qvo::tools {
+
+// Token ids of `text` (turn markers as special tokens, no BOS added), from the vocabulary alone.
+std::vector<int> tokenize(const std::filesystem::path& model, const std::string& text);
+
+// The model's answer to `prompt` with greedy sampling, up to an end-of-generation token or
+// max_tokens.
+std::string greedy_answer(const std::filesystem::path& model, const std::string& prompt, int max_tokens);
+
+// Compares the tokenisation of sample texts (turn markers, blanks, tabs, digits, Korean and
+// Japanese) with the ids the reference implementation of the pinned npm tokenizer gives.
+// Throws std::runtime_error naming the first text that differs.
+void check_reference_tokens(const std::filesystem::path& model, Arch arch);
+
+// A prompt laid out as the program lays out its requests.
+std::string sample_prompt();
+
+}  // namespace qvo::tools
