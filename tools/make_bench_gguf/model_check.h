@@ -27,7 +27,8 @@ std::string greedy_answer(const std::filesystem::path& model, const std::string&
 // Throws std::runtime_error naming the first text that differs.
 void check_reference_tokens(const std::filesystem::path& model, Arch arch);
 
-// A prompt laid out as the program lays out its requests.
+// A batch request in Gemma's turn markers. Any prompt that ends in a line break (as every chat
+// format's generation prompt does) starts a script model's answer.
 std::string sample_prompt();
 
 }  // namespace qvo::tools
