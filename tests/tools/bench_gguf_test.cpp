@@ -1,6 +1,7 @@
 // Models written by the benchmark model maker, at miniature sizes of each architecture and
 // loaded by the real llama.cpp: a script model answers the program's own requests with its
-// script through the program's engine and sampler, and random weights follow the seed.
+// script, both as a plain completion and held to the batch shape (the frame forced in
+// batches), and random weights follow the seed.
 
 #include "bench_gguf.h"
 
@@ -14,6 +15,7 @@
 #include "model_check.h"
 #include "support/temp_dir.h"
 #include "translation/llama_engine.h"
+#include "translation/llm_translator.h"
 #include "translation/prompts.h"
 
 namespace {
@@ -21,9 +23,9 @@ namespace {
 using qvo::tools::Arch;
 using qvo::tools::TokenizerStyle;
 
-// Two blocks whose keys repeat, so a token alone or with one before it cannot tell how to go on
-// (short keys: the miniature vocabularies spell them letter by letter).
-const std::string SCRIPT = R"([{"a":1,"b":"안녕"},{"a":2,"b":"세계다"}])";
+// Two blocks in the shape the program asks for; their keys repeat, so a token alone or with
+// one before it cannot tell how to go on.
+const std::string SCRIPT = R"([{"block_id":1,"translated":"안녕"},{"block_id":2,"translated":"세계다"}])";
 
 std::string request(int block_id, const std::string& source) {
     return qvo::build_batch_request(qvo::build_instructions("en", "ko", ""), "",
@@ -41,7 +43,7 @@ protected:
         const qvo::tools::GgufVocab vocab = qvo::tools::read_hf_tokenizer(dir_ / "tokenizer", style, t.n_vocab);
         const qvo::tools::ModelShape shape = qvo::test::miniature(arch, t.n_vocab);
         qvo::tools::BenchGgufOptions options = script.empty() ? qvo::tools::BenchGgufOptions{}
-                                                              : qvo::tools::script_options(shape, vocab, script);
+                                                              : qvo::tools::script_options(shape, vocab, script, dir_ / "vocab.gguf");
         options.seed = seed;
         const std::filesystem::path path = dir_ / name;
         qvo::tools::write_bench_gguf(path, shape, vocab, options);
@@ -51,11 +53,19 @@ protected:
     qvo::test::TempDir dir_;
 };
 
+qvo::TranslationBlock block(int id, const std::string& text) {
+    qvo::TranslationBlock b;
+    b.block_id = id;
+    b.source_text = text;
+    return b;
+}
+
 TEST_F(BenchGgufTest, ScriptModelsAnswerTheProgramsRequestsWithTheirScript) {
     for (const Arch arch : {Arch::Llama, Arch::Gemma3, Arch::Gemma4}) {
         SCOPED_TRACE(qvo::tools::arch_name(arch));
+        const std::filesystem::path model = write(arch, SCRIPT, 1, "script.gguf");
         qvo::ModelLoadParams params;
-        params.path = write(arch, SCRIPT, 1, "script.gguf").string();
+        params.path = model.string();
         params.n_ctx = 4096;
         params.n_threads = 1;
         const auto engine = qvo::LlamaEngine::load(params);
@@ -64,6 +74,18 @@ TEST_F(BenchGgufTest, ScriptModelsAnswerTheProgramsRequestsWithTheirScript) {
         // A second request reuses the first one's prefix and only evaluates the rest.
         EXPECT_EQ(engine->complete({request(7, "Someone is standing in the doorway."), 256, 0.1f, {}}), SCRIPT);
         EXPECT_GT(engine->last_stats().reused_tokens, 0);
+
+        // Held to the shape, the model writes only the translations; a request for the first
+        // block alone ends after it.
+        qvo::TranslatorSettings settings;
+        settings.model_path = model.string();
+        settings.n_ctx = 4096;
+        settings.n_threads = 1;
+        qvo::LlmTranslator translator(dir_ / "cache.db", settings);
+        translator.init_local_gguf();
+        EXPECT_EQ(translator.translate_blocks({block(1, "Hello"), block(2, "World")}, true),
+                  (qvo::BatchResult{{1, "안녕"}, {2, "세계다"}}));
+        EXPECT_EQ(translator.translate_blocks({block(1, "Hello")}, true), (qvo::BatchResult{{1, "안녕"}}));
     }
 }
 

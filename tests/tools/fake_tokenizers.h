@@ -2,7 +2,9 @@
 // Small tokenizers in the two Hugging Face forms the model maker reads, written to a folder
 // as tokenizer.json and tokenizer_config.json. Their merges are chosen so that the order in
 // which they apply decides the result: "▁old" is "▁", "o", "ld" when (l, d) ranks before
-// (o, l), as here, and "▁", "ol", "d" otherwise.
+// (o, l), as here, and "▁", "ol", "d" otherwise; likewise '":"' is '"', ':"', where the longest
+// token first would give '":', '"'. The keys of a batch answer are whole tokens, as in real
+// vocabularies.
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,19 @@ struct FakeTokenizer {
     int id(const std::string& token) const { return tokenizer["model"]["vocab"].at(token).get<int>(); }
 };
 
+// Merges that make `word` one token, letter by letter.
+inline std::vector<std::pair<std::string, std::string>> word_merges(const std::string& word) {
+    std::vector<std::pair<std::string, std::string>> merges;
+    for (std::size_t i = 1; i < word.size(); ++i) merges.emplace_back(word.substr(0, i), word.substr(i, 1));
+    return merges;
+}
+
+inline std::vector<std::pair<std::string, std::string>> answer_key_merges() {
+    auto merges = word_merges("block_id");
+    for (const auto& m : word_merges("translated")) merges.push_back(m);
+    return merges;
+}
+
 // SentencePiece pieces with byte fallback, as Gemma's tokenizer.json.
 inline FakeTokenizer sentencepiece_tokenizer() {
     using nlohmann::json;
@@ -44,9 +59,10 @@ inline FakeTokenizer sentencepiece_tokenizer() {
     tokens.emplace_back("\xE2\x96\x81");  // U+2581, a blank
     for (char c = '!'; c <= '~'; ++c) tokens.emplace_back(1, c);
     for (const char* syllable : {"안", "녕", "세", "계", "다"}) tokens.emplace_back(syllable);
-    const std::vector<std::pair<std::string, std::string>> merges{
+    std::vector<std::pair<std::string, std::string>> merges{
         {"H", "e"}, {"l", "l"}, {"ll", "o"}, {"He", "llo"}, {"\xE2\x96\x81", "w"}, {"o", "r"},
-        {"\xE2\x96\x81w", "or"}, {"l", "d"}, {"\xE2\x96\x81wor", "ld"}, {"o", "l"}, {"\"", ":"}, {"{", "\""}};
+        {"\xE2\x96\x81w", "or"}, {"l", "d"}, {"\xE2\x96\x81wor", "ld"}, {"o", "l"}, {":", "\""}, {"\"", ":"}, {"{", "\""}};
+    for (const auto& m : answer_key_merges()) merges.push_back(m);
     json merge_list = json::array();
     for (const auto& [left, right] : merges) {
         merge_list.push_back({left, right});
@@ -75,9 +91,10 @@ inline FakeTokenizer byte_level_tokenizer() {
         const bool printable = (b >= 33 && b <= 126) || (b >= 161 && b <= 172) || b >= 174;
         tokens.push_back(to_utf8(std::u32string(1, printable ? static_cast<char32_t>(b) : next++)));
     }
-    const std::vector<std::pair<std::string, std::string>> merges{
+    std::vector<std::pair<std::string, std::string>> merges{
         {"H", "e"}, {"l", "l"}, {"ll", "o"}, {"He", "llo"}, {"\xC4\xA0", "w"}, {"o", "r"}, {"\xC4\xA0w", "or"},
         {"l", "d"}, {"\xC4\xA0wor", "ld"}};
+    for (const auto& m : answer_key_merges()) merges.push_back(m);
     json merge_list = json::array();
     for (const auto& [left, right] : merges) {
         merge_list.push_back(left + " " + right);

@@ -11,6 +11,8 @@
 #include <ggml.h>
 #include <gguf.h>
 
+#include "model_check.h"
+#include "script_parts.h"
 #include "script_plan.h"
 #include "script_tokens.h"
 #include "tensor_rows.h"
@@ -87,12 +89,40 @@ void write_zeros(std::FILE* f, std::size_t n) {
 
 }  // namespace
 
-BenchGgufOptions script_options(const ModelShape& shape, const GgufVocab& vocab, const std::string& script) {
+void write_vocab_gguf(const fs::path& path, const ModelShape& shape, const GgufVocab& vocab) {
+    std::unique_ptr<gguf_context, GgufDeleter> g(gguf_init_empty());
+    if (!g) throw std::runtime_error("cannot allocate a GGUF context");
+    write_hparams(g.get(), shape);
+    write_vocab(g.get(), vocab);
+    if (!gguf_write_to_file(g.get(), path.string().c_str(), false)) throw std::runtime_error("cannot write " + path.string());
+}
+
+BenchGgufOptions script_options(const ModelShape& shape, const GgufVocab& vocab, const std::string& script,
+                                const fs::path& scratch) {
+    const std::vector<ScriptPart> parts = script_parts(script);
+    std::vector<std::string> forced;
+    for (const ScriptPart& part : parts)
+        if (part.forced) forced.push_back(part.text);
+    std::vector<std::vector<int>> forced_tokens;
+    if (!forced.empty()) {
+        write_vocab_gguf(scratch, shape, vocab);
+        try {
+            forced_tokens = tokenize_answer_pieces(scratch, forced);
+        } catch (...) {
+            fs::remove(scratch);
+            throw;
+        }
+        fs::remove(scratch);
+    }
+    std::vector<ScriptPiece> pieces;
+    std::size_t next = 0;
+    for (const ScriptPart& part : parts) pieces.push_back({part.text, part.forced ? forced_tokens[next++] : std::vector<int>{}});
+
     BenchGgufOptions o;
     o.end_token = vocab.eot;
     for (o.context = ScriptPlan::max_context(shape); o.context >= 1; --o.context) {
         try {
-            o.script = spell_script(script, vocab, o.context, ScriptPlan::max_distinct_tokens(shape, o.context));
+            o.script = spell_script(pieces, vocab, o.context, ScriptPlan::max_distinct_tokens(shape, o.context));
             return o;
         } catch (const std::exception&) {
             if (o.context == 1) throw;

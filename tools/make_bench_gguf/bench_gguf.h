@@ -26,11 +26,17 @@ struct BenchGgufOptions {
     int end_token = -1;
 };
 
+// The hyper-parameters and vocabulary alone, enough for llama.cpp to tokenise.
+void write_vocab_gguf(const std::filesystem::path& path, const ModelShape& shape, const GgufVocab& vocab);
+
 // Options for a script model answering `script`: the tokens spell_script finds with the
 // longest context the shape allows that fits (a longer one makes a spelling easiest to find,
-// a shorter one leaves room for more different tokens), ended by the end-of-turn token.
-// Throws std::runtime_error when no context works.
-BenchGgufOptions script_options(const ModelShape& shape, const GgufVocab& vocab, const std::string& script);
+// a shorter one leaves room for more different tokens), ended by the end-of-turn token. The
+// parts of a batch answer the program forces keep its own tokenisation, read from a
+// vocabulary-only model written at `scratch` and removed again. Throws std::runtime_error
+// when no context works.
+BenchGgufOptions script_options(const ModelShape& shape, const GgufVocab& vocab, const std::string& script,
+                                const std::filesystem::path& scratch);
 
 // Written to `path`.part and renamed at the end, so an interrupted run leaves no model file.
 // Throws std::runtime_error when the vocabulary does not fit the shape, the script does not fit

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         const GgufVocab vocab = read_hf_tokenizer(tokenizer, style_of(shape->arch), shape->n_vocab);
         if (!script.empty()) {
             const uint64_t seed = options.seed;
-            options = script_options(*shape, vocab, script);
+            options = script_options(*shape, vocab, script, out.string() + ".vocab.part");
             options.seed = seed;
         }
         write_bench_gguf(out, *shape, vocab, options);

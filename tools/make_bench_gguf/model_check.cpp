@@ -38,10 +38,11 @@ ModelPtr load(const std::filesystem::path& path, bool vocab_only) {
     return model;
 }
 
-std::vector<llama_token> tokens_of(const llama_vocab* vocab, const std::string& text, bool add_bos) {
+std::vector<llama_token> tokens_of(const llama_vocab* vocab, const std::string& text, bool add_bos, bool specials = true) {
     const auto len = static_cast<int32_t>(text.size());
-    std::vector<llama_token> out(static_cast<std::size_t>(-llama_tokenize(vocab, text.data(), len, nullptr, 0, add_bos, true)));
-    if (llama_tokenize(vocab, text.data(), len, out.data(), static_cast<int32_t>(out.size()), add_bos, true) < 0)
+    std::vector<llama_token> out(
+        static_cast<std::size_t>(-llama_tokenize(vocab, text.data(), len, nullptr, 0, add_bos, specials)));
+    if (llama_tokenize(vocab, text.data(), len, out.data(), static_cast<int32_t>(out.size()), add_bos, specials) < 0)
         throw std::runtime_error("cannot tokenise a sample text");
     return out;
 }
@@ -89,6 +90,17 @@ std::vector<int> tokenize(const std::filesystem::path& model, const std::string&
     const ModelPtr m = load(model, true);
     const std::vector<llama_token> t = tokens_of(llama_model_get_vocab(m.get()), text, false);
     return {t.begin(), t.end()};
+}
+
+std::vector<std::vector<int>> tokenize_answer_pieces(const std::filesystem::path& model,
+                                                     const std::vector<std::string>& texts) {
+    const ModelPtr m = load(model, true);
+    std::vector<std::vector<int>> out;
+    for (const std::string& text : texts) {
+        const std::vector<llama_token> t = tokens_of(llama_model_get_vocab(m.get()), text, false, false);
+        out.emplace_back(t.begin(), t.end());
+    }
+    return out;
 }
 
 std::string greedy_answer(const std::filesystem::path& model, const std::string& prompt, int max_tokens) {

@@ -74,8 +74,21 @@ std::string vocab_spelling(const std::string& text, const GgufVocab& vocab) {
 }
 
 std::vector<int> spell_script(const std::string& script, const GgufVocab& vocab, int context, int max_distinct) {
+    return spell_script(std::vector<ScriptPiece>{{script, {}}}, vocab, context, max_distinct);
+}
+
+std::vector<int> spell_script(const std::vector<ScriptPiece>& pieces, const GgufVocab& vocab, int context,
+                              int max_distinct) {
+    // The script as units (characters of its vocabulary spelling), each with the end of its piece.
     std::vector<std::string> units;
-    for (const char32_t c : code_points(vocab_spelling(script, vocab))) units.push_back(to_utf8(std::u32string(1, c)));
+    std::vector<std::size_t> piece_end;
+    std::vector<std::pair<std::size_t, std::size_t>> bounds;  // of each piece, in units
+    for (const ScriptPiece& piece : pieces) {
+        const std::size_t first = units.size();
+        for (const char32_t c : code_points(vocab_spelling(piece.text, vocab))) units.push_back(to_utf8(std::u32string(1, c)));
+        piece_end.resize(units.size(), units.size());
+        bounds.emplace_back(first, units.size());
+    }
     if (units.empty()) throw std::runtime_error("the script is empty");
 
     std::unordered_map<std::string, int> ids;
@@ -86,11 +99,11 @@ std::vector<int> spell_script(const std::string& script, const GgufVocab& vocab,
         longest = std::max(longest, code_points(vocab.tokens[id]).size());
     }
 
-    // The tokens that spell units from `pos` on, longest first.
+    // The tokens that spell units from `pos` on within its piece, longest first.
     auto options = [&](std::size_t pos) {
         std::vector<std::pair<int, std::size_t>> found;
         std::string text;
-        for (std::size_t len = 1; len <= longest && pos + len <= units.size(); ++len) {
+        for (std::size_t len = 1; len <= longest && pos + len <= piece_end[pos]; ++len) {
             text += units[pos + len - 1];
             if (const auto it = ids.find(text); it != ids.end()) found.emplace_back(it->second, len);
         }
@@ -114,8 +127,29 @@ std::vector<int> spell_script(const std::string& script, const GgufVocab& vocab,
     // tokens cannot decide whether the rest of the script can be spelled.
     std::vector<std::vector<std::pair<int, std::size_t>>> choices(units.size());
     std::vector<std::set<int>> ahead(units.size() + 1);
+    // A piece with given tokens offers exactly those, each where it starts.
+    std::vector<bool> given(units.size(), false);
+    std::vector<std::vector<std::pair<int, std::size_t>>> fixed(units.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto [begin, end] = bounds[i];
+        const ScriptPiece& piece = pieces[i];
+        if (!piece.tokens.empty()) {
+            std::size_t pos = begin;
+            for (const int id : piece.tokens) {
+                const std::string& want = vocab.tokens.at(static_cast<std::size_t>(id));
+                std::string text;
+                std::size_t len = 0;
+                while (pos + len < end && text.size() < want.size()) text += units[pos + len++];
+                if (text != want) throw std::runtime_error("a forced piece's tokens do not spell it");
+                fixed[pos] = {{id, len}};
+                pos += len;
+            }
+            if (pos != end) throw std::runtime_error("a forced piece's tokens do not spell it");
+            for (std::size_t p = begin; p < end; ++p) given[p] = true;
+        }
+    }
     for (std::size_t pos = units.size(); pos-- > 0;) {
-        choices[pos] = options(pos);
+        choices[pos] = given[pos] ? fixed[pos] : options(pos);
         ahead[pos] = ahead[pos + 1];
         for (const auto& option : choices[pos]) ahead[pos].insert(option.first);
     }

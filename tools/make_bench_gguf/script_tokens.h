@@ -20,6 +20,16 @@ namespace qvo::tools {
 // `max_distinct` different tokens.
 std::vector<int> spell_script(const std::string& script, const GgufVocab& vocab, int context, int max_distinct);
 
+// The same for a script in pieces: a piece with tokens is spelled with exactly those (the
+// program's own tokenisation of a part it forces), and no token of another piece reaches
+// across a piece's end.
+struct ScriptPiece {
+    std::string text;
+    std::vector<int> tokens;
+};
+std::vector<int> spell_script(const std::vector<ScriptPiece>& pieces, const GgufVocab& vocab, int context,
+                              int max_distinct);
+
 // How a text appears in the vocabulary's token strings: blanks as U+2581 for SentencePiece
 // vocabularies, every byte as its printable stand-in for byte-level ones.
 std::string vocab_spelling(const std::string& text, const GgufVocab& vocab);
