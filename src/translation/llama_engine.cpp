@@ -99,7 +99,8 @@ bool cut_at_stop(std::string& text, const std::vector<std::string>& stop) {
 std::string_view settled_text(std::string_view text, const std::vector<std::string>& stop) {
     std::size_t keep = text.size();
     for (const std::string& s : stop) {
-        for (std::size_t n = std::min(s.size() - (s.empty() ? 0 : 1), text.size()); n > 0; --n) {
+        if (s.empty()) continue;
+        for (std::size_t n = std::min(s.size() - 1, text.size()); n > 0; --n) {
             if (text.substr(text.size() - n) == std::string_view(s).substr(0, n)) {
                 keep = std::min(keep, text.size() - n);
                 break;
@@ -208,8 +209,8 @@ std::vector<int> LlamaEngine::forced_tokens(const CompletionRequest& request, ll
     complete = forced.complete;
     if (forced.text.empty()) return {};
     const std::vector<int> tokens = tokenize(forced.text, false);
-    for (int token : tokens)
-        if (grammar) llama_sampler_accept(grammar, token);
+    if (grammar)
+        for (int token : tokens) llama_sampler_accept(grammar, token);
     text += forced.text;
     stats_.forced_tokens += static_cast<int>(tokens.size());
     complete = request.shape(text).complete;

@@ -43,31 +43,29 @@ cv::Rect Capturer::screen_area() const {
 }
 
 // A window manager that takes a window in (reparents it into its frame) ends its
-// redirection, so a window is redirected anew when its frame changed.
-std::chrono::steady_clock::time_point Capturer::redirect_now(Window window, Window frame) {
+// redirection, so a window whose parent changed is redirected anew.
+std::chrono::steady_clock::time_point Capturer::redirect_now(Window window, std::optional<Window> parent) {
     if (auto it = redirected_.find(window); it != redirected_.end()) {
-        if (it->second.frame == frame) return it->second.at;
+        if (!parent || it->second.parent == *parent) return it->second.at;
         redirected_.erase(it);
     }
+    const Window parent_now = parent ? *parent : parent_of(display_, window);
     XCompositeRedirectWindow(display_, window, CompositeRedirectAutomatic);
     const Window client = client_of(display_, window);
     XClearArea(display_, window, 0, 0, 0, 0, True);
     if (client != window) XClearArea(display_, client, 0, 0, 0, 0, True);
     XFlush(display_);
     const auto now = std::chrono::steady_clock::now();
-    redirected_.emplace(window, Redirection{now, frame});
+    redirected_.emplace(window, Redirection{now, parent_now});
     return now;
 }
 
 void Capturer::prepare(Window window) {
-    if (has_composite_) redirect_now(window, frame_of(display_, window));
+    if (has_composite_) redirect_now(window, parent_of(display_, window));
 }
 
-void Capturer::redirect(const std::vector<Window>& windows, bool top_levels) {
-    std::chrono::steady_clock::time_point latest{};
-    for (Window window : windows)
-        latest = std::max(latest, redirect_now(window, top_levels ? window : frame_of(display_, window)));
-    const auto ready = latest + kRepaintWait;
+void Capturer::wait_for_repaint(std::chrono::steady_clock::time_point redirected) {
+    const auto ready = redirected + kRepaintWait;
     if (ready <= std::chrono::steady_clock::now()) return;
     XSync(display_, False);
     std::this_thread::sleep_until(ready);
@@ -89,7 +87,8 @@ Image Capturer::capture_window(Window window, const ScreenRect& rect) {
         throw PlatformError("the window is gone");
     }
     if (attributes.map_state != IsViewable) throw PlatformError("the window is not shown");
-    redirect({window}, false);
+    // The lookup that found the window checks its parent; a capture only reads.
+    wait_for_repaint(redirect_now(window, std::nullopt));
     Image frame(rect.width(), rect.height());
     const int border = attributes.border_width;
     const cv::Rect inside = cv::Rect(0, 0, rect.width(), rect.height()) &
@@ -146,9 +145,10 @@ Image Capturer::compose(const ScreenRect& rect) {
     const cv::Mat frame = mat_view(image);
     if (clip.empty()) return image;
     const auto layers = visible_layers(clip);
-    std::vector<Window> windows;
-    for (const auto& layer : layers) windows.push_back(layer.window);
-    redirect(windows, true);
+    const Window root = DefaultRootWindow(display_);
+    std::chrono::steady_clock::time_point latest{};
+    for (const auto& layer : layers) latest = std::max(latest, redirect_now(layer.window, root));
+    wait_for_repaint(latest);
     for (const auto& layer : layers) {
         const cv::Rect part = layer.area & clip;
         try {

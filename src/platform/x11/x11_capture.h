@@ -3,6 +3,7 @@
 // (its own contents, whatever lies above it on screen), through a shared-memory segment.
 
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 
 #include <opencv2/core.hpp>
@@ -42,13 +43,13 @@ private:
     bool is_own_top_level(Window top_level);
     struct Redirection {
         std::chrono::steady_clock::time_point at;
-        Window frame;  // its top-level then: itself, or a window manager's frame
+        Window parent;  // when it was redirected
     };
-    // Redirects each window once while it keeps its frame, and returns once each has had its
-    // time to repaint since its redirection. `top_levels`: the windows are their own frames.
-    void redirect(const std::vector<Window>& windows, bool top_levels);
-    // Redirects without waiting; when the window was redirected.
-    std::chrono::steady_clock::time_point redirect_now(Window window, Window frame);
+    // Redirects `window` unless it already is (and, with `parent` given, still has that
+    // parent); when it was redirected. Does not wait.
+    std::chrono::steady_clock::time_point redirect_now(Window window, std::optional<Window> parent);
+    // Returns once a window redirected at `redirected` has had its time to repaint.
+    void wait_for_repaint(std::chrono::steady_clock::time_point redirected);
     void read_pixmap(Window window, const XWindowAttributes& attributes, const cv::Rect& source, cv::Mat target);
     cv::Rect screen_area() const;
 

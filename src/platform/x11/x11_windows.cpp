@@ -101,6 +101,15 @@ std::optional<WindowGeometry> window_geometry(Display* display, Window window) {
     return WindowGeometry{{x, y, x + attributes.width, y + attributes.height}, minimized};
 }
 
+Window parent_of(Display* display, Window window) {
+    Window root_return = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root_return, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return parent;
+}
+
 Window frame_of(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
     Window current = window;

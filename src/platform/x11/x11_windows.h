@@ -25,6 +25,9 @@ std::string window_title(Display* display, Window window);
 // not a normal window.
 std::optional<WindowGeometry> window_geometry(Display* display, Window window);
 
+// The window `window` is a child of; 0 when it is gone.
+Window parent_of(Display* display, Window window);
+
 // The root's child that holds `window`.
 Window frame_of(Display* display, Window window);
 
