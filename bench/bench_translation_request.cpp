@@ -11,9 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "tiny_gguf.h"
 #include "translation/llama_engine.h"
 #include "translation/llm_translator.h"
+#include "translation/local_model.h"
 #include "translation/prompts.h"
 
 namespace {
@@ -51,7 +55,11 @@ double rss_mib() {
 
 struct Model {
     std::string name;
+    fs::path file;
     std::unique_ptr<qvo::LlmTranslator> translator;
+    // Tokens of the program's answer to each request (written and forced), so the plain
+    // completion generates as many.
+    std::map<const std::vector<qvo::TranslationBlock>*, int> answer_tokens;
     qvo::LlamaEngine& engine() const { return dynamic_cast<qvo::LlamaEngine&>(*translator->llm()); }
 };
 
@@ -67,15 +75,19 @@ Scratch& scratch() {
     return s;
 }
 
-Model* load(const fs::path& file) {
+std::unique_ptr<qvo::LlmTranslator> translator_for(const fs::path& file) {
     qvo::TranslatorSettings settings;
     settings.model_path = file.string();
     settings.n_ctx = 4096;
     settings.n_threads = 2;
-    const fs::path db = scratch().dir / ("cache-" + std::to_string(scratch().models.size()) + ".db");
-    auto model = std::make_unique<Model>(Model{file.stem().string(), std::make_unique<qvo::LlmTranslator>(db, settings)});
+    static int databases = 0;
+    return std::make_unique<qvo::LlmTranslator>(scratch().dir / ("cache-" + std::to_string(++databases) + ".db"),
+                                                settings);
+}
+
+Model* load(const fs::path& file) {
+    auto model = std::make_unique<Model>(Model{file.stem().string(), file, translator_for(file), {}});
     model->translator->init_local_gguf();
-    model->translator->warm_prefix();
     scratch().models.push_back(std::move(model));
     return scratch().models.back().get();
 }
@@ -89,18 +101,58 @@ void report(benchmark::State& state, const qvo::CompletionStats& stats, double f
     state.counters["rss_mib"] = rss_mib();
 }
 
-// The program's path; the prefix is warm as after a load, and the cache is bypassed.
+// Every request starts as a player's new screen does: the shared prefix in the model's memory
+// (as after a load or the previous request), its own part not.
+void back_to_prefix(benchmark::State& state, Model* m) {
+    state.PauseTiming();
+    m->translator->warm_prefix();
+    state.ResumeTiming();
+}
+
+// Seconds from `started` to the first translated text the request hands out.
+double timed_request(qvo::LlmTranslator& translator, const std::vector<qvo::TranslationBlock>& request,
+                     Clock::time_point started) {
+    double first_text = -1;
+    benchmark::DoNotOptimize(translator.translate_blocks(request, true, [&](int, const std::string& text) {
+        if (first_text < 0 && !text.empty()) first_text = std::chrono::duration<double>(Clock::now() - started).count();
+    }));
+    return first_text;
+}
+
+// The program's path, the cache bypassed.
 void program_request(benchmark::State& state, Model* m, const std::vector<qvo::TranslationBlock>* request) {
     double first_text = -1;
     for (auto _ : state) {
-        const Clock::time_point started = Clock::now();
-        bool seen = false;
-        benchmark::DoNotOptimize(m->translator->translate_blocks(*request, true, [&](int, const std::string&) {
-            if (!std::exchange(seen, true))
-                first_text = std::chrono::duration<double>(Clock::now() - started).count();
-        }));
+        back_to_prefix(state, m);
+        first_text = timed_request(*m->translator, *request, Clock::now());
     }
-    report(state, m->engine().last_stats(), first_text);
+    const qvo::CompletionStats stats = m->engine().last_stats();
+    m->answer_tokens[request] = stats.generated_tokens + stats.forced_tokens;
+    report(state, stats, first_text);
+}
+
+// A player's first request, sent the moment the model reports itself loaded.
+void first_request_after_load(benchmark::State& state, Model* m, const std::vector<qvo::TranslationBlock>* request) {
+    double first_text = -1;
+    qvo::CompletionStats stats;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto translator = translator_for(m->file);
+        std::promise<void> loaded;
+        std::thread loader([&] {
+            qvo::warmup_and_check_local_gguf(*translator, [&](const std::string& status) {
+                if (status == qvo::STATUS_CONNECTED || status == qvo::STATUS_LOAD_FAILED) loaded.set_value();
+            });
+        });
+        loaded.get_future().wait();
+        state.ResumeTiming();
+        first_text = timed_request(*translator, *request, Clock::now());
+        state.PauseTiming();
+        loader.join();
+        stats = dynamic_cast<qvo::LlamaEngine&>(*translator->llm()).last_stats();
+        state.ResumeTiming();
+    }
+    report(state, stats, first_text);
 }
 
 // llama.cpp alone on the same laid-out prompt, generating until the same answer ends.
@@ -110,8 +162,12 @@ void plain_completion(benchmark::State& state, Model* m, const std::vector<qvo::
     const qvo::ChatFormat format = m->engine().chat_format();
     const std::string prompt = qvo::lay_out(
         format, qvo::batch_conversation(qvo::build_instructions("en", "ko", ""), "", qvo::build_payload(payload)));
-    const int max_tokens = qvo::batch_max_tokens(request->size());
-    for (auto _ : state) benchmark::DoNotOptimize(m->engine().complete({prompt, max_tokens, 0.1f, format.stop}));
+    const auto answer = m->answer_tokens.find(request);
+    const int max_tokens = answer != m->answer_tokens.end() ? answer->second : qvo::batch_max_tokens(request->size());
+    for (auto _ : state) {
+        back_to_prefix(state, m);
+        benchmark::DoNotOptimize(m->engine().complete({prompt, max_tokens, 0.1f, format.stop}));
+    }
     report(state, m->engine().last_stats(), -1);
 }
 
@@ -126,6 +182,10 @@ void register_model(Model* m) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark(("BM_first_request_after_load/" + m->name + "/one_line").c_str(),
+                                 first_request_after_load, m, &line())
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 std::vector<fs::path> model_files() {

@@ -13,7 +13,9 @@ SettingsController::SettingsController(Config& config, LlmTranslator& translator
 
 void SettingsController::start_warmup() {
     named_thread("ModelWarmup", [this] {
-        warmup_and_check_local_gguf(translator_, [this](const std::string& status) { status_.set_model(status); });
+        warmup_and_check_local_gguf(
+            translator_, [this](const std::string& status) { status_.set_model(status); },
+            [this](const std::string& problem) { status_.set_model_problem(problem); });
     }).detach();
 }
 

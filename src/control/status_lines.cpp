@@ -17,6 +17,15 @@ void StatusLines::set_model(std::string status) {
     {
         std::lock_guard lock(mutex_);
         model_ = std::move(status);
+        model_problem_.clear();
+    }
+    publish();
+}
+
+void StatusLines::set_model_problem(std::string problem) {
+    {
+        std::lock_guard lock(mutex_);
+        model_problem_ = std::move(problem);
     }
     publish();
 }
@@ -27,6 +36,7 @@ void StatusLines::publish() {
     gui_.post([this] {
         std::lock_guard lock(mutex_);
         view_.set_status(processor_, model_);
+        view_.show_model_problem(model_problem_);
     });
 }
 

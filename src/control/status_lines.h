@@ -15,7 +15,9 @@ public:
     StatusLines(ControlCenterView& view, GuiPoster& gui, std::string processor, std::string model);
 
     void set_processor(std::string status);
+    // A new model status also ends the problem the last one reported.
     void set_model(std::string status);
+    void set_model_problem(std::string problem);
     // Shows both lines as they are now.
     void publish();
 
@@ -25,6 +27,7 @@ private:
     std::mutex mutex_;
     std::string processor_;
     std::string model_;
+    std::string model_problem_;
 };
 
 }  // namespace qvo

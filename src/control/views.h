@@ -39,6 +39,8 @@ public:
     // The zone tab shows the current zone tool.
     virtual void update_zone_ui_status() = 0;
     virtual void set_status(const std::string& processor, const std::string& model) = 0;
+    // Why the model did not load, in the library's words; empty once it loads or is retried.
+    virtual void show_model_problem(const std::string& problem) = 0;
 };
 
 struct MiniActions {

@@ -13,6 +13,7 @@
 #include "ocr/model_info.h"
 #include "ocr/ocr_text.h"
 #include "ocr/preprocess.h"
+#include "records/ocr_activity.h"
 
 namespace qvo {
 
@@ -189,6 +190,7 @@ std::vector<OcrItem> OcrEngine::extract_ocr_items(const Frame& image_np, double 
         if (image_np.empty() || image_np.type() != CV_8UC3) {
             throw std::invalid_argument("frame is empty or not 8-bit BGR");
         }
+        const OcrActivity::Pass pass;
         const PreprocessOptions options = bounded_for(PreprocessOptions::from_config(cfg_), image_np);
         const cv::Mat picture = preprocess_frame(image_np, options);
         auto items = items_from_pages(ocr_->predict(picture), min_score, options.upscale);

@@ -9,6 +9,8 @@
 
 #include <llama.h>
 
+#include "records/ocr_activity.h"
+
 namespace qvo {
 namespace {
 
@@ -150,6 +152,7 @@ std::shared_ptr<LlamaEngine> LlamaEngine::load(const ModelLoadParams& params) {
     }
     std::shared_ptr<LlamaEngine> engine(new LlamaEngine(model, ctx));
     engine->format_ = std::move(format);
+    engine->threads_ = threads;
     return engine;
 }
 
@@ -244,7 +247,15 @@ int LlamaEngine::reuse_prefix(const std::vector<int>& prompt) {
     return static_cast<int>(common);
 }
 
+// Checked at every step, so a pass that starts mid-answer narrows the very next one.
+void LlamaEngine::share_cores_with_ocr() {
+    const int wanted = OcrActivity::running() ? 1 : threads_;
+    if (wanted != llama_n_threads(ctx_)) llama_set_n_threads(ctx_, wanted, wanted);
+    if (wanted < threads_) ++stats_.narrowed_steps;
+}
+
 void LlamaEngine::decode(const std::vector<int>& tokens, std::size_t from) {
+    share_cores_with_ocr();
     const auto n_batch = static_cast<std::size_t>(llama_n_batch(ctx_));
     llama_batch batch = llama_batch_init(static_cast<int32_t>(n_batch), 0, 1);
     try {

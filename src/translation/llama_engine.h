@@ -23,6 +23,7 @@ struct CompletionStats {
     int evaluated_tokens = 0;  // prompt tokens actually computed
     int generated_tokens = 0;
     int forced_tokens = 0;  // of the answer, known in advance and evaluated in batches
+    int narrowed_steps = 0;  // computed with one thread because an OCR pass ran
     double prompt_seconds = 0.0;    // evaluating the prompt tokens not reused
     double generate_seconds = 0.0;  // sampling and evaluating the answer's tokens
 };
@@ -63,6 +64,9 @@ private:
 
     llama_model* model_;
     llama_context* ctx_;
+    void share_cores_with_ocr();
+
+    int threads_ = 1;
     std::vector<int> kept_;  // tokens whose keys and values are in the context's memory
     CompletionStats stats_;
     ChatFormat format_;

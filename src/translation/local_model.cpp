@@ -47,21 +47,27 @@ std::string loading_status(int percent) {
     return std::string(STATUS_LOADING_MODEL) + " " + std::to_string(percent) + "%";
 }
 
-void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status) {
+void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status,
+                                 const std::function<void(const std::string&)>& on_failure) {
     set_status(std::string(STATUS_LOADING_MODEL));
-    std::string status(STATUS_CONNECTED);
+    std::string failure;
     try {
         translator.init_local_gguf([&set_status](int percent) { set_status(loading_status(percent)); });
     } catch (const std::exception& e) {
-        app_log().warn("[App] Local model check failed: {}", e.what());
-        status = STATUS_LOAD_FAILED;
+        failure = e.what();
     } catch (...) {
-        app_log().warn("[App] Local model check failed: {}", "unknown error");
-        status = STATUS_LOAD_FAILED;
+        failure = "unknown error";
     }
-    set_status(status);
-    // The first request then costs what later ones do.
-    if (status == STATUS_CONNECTED) translator.warm_prefix();
+    if (failure.empty()) {
+        // Reported loaded only with the shared prefix computed, so a request sent at that
+        // moment costs what later ones do.
+        translator.warm_prefix();
+        set_status(std::string(STATUS_CONNECTED));
+        return;
+    }
+    app_log().warn("[App] Local model check failed: {}", failure);
+    set_status(std::string(STATUS_LOAD_FAILED));
+    if (on_failure) on_failure(failure);
 }
 
 }  // namespace qvo

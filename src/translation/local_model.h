@@ -41,7 +41,9 @@ std::string loading_status(int percent);
 
 // Loads the model and reports the status through `set_status` ("Loading Local Model...",
 // its percentages as the file is read, then "Connected (Local)" or "Load Failed"). Never
-// throws; meant for a background thread, with `set_status` posting to the GUI thread.
-void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status);
+// throws; meant for a background thread, with `set_status` posting to the GUI thread. After
+// "Load Failed", `on_failure` hears why (the library's own words), for the model tab.
+void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status,
+                                 const std::function<void(const std::string&)>& on_failure = {});
 
 }  // namespace qvo

@@ -94,6 +94,7 @@ struct FakeControlCenter final : ControlCenterView {
     std::string target_window_text() const override { return target; }
     void update_zone_ui_status() override {}
     void set_status(const std::string&, const std::string&) override {}
+    void show_model_problem(const std::string&) override {}
 };
 
 struct FakeMiniController final : MiniControllerHost {

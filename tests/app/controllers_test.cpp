@@ -35,6 +35,7 @@ struct RecordingControlCenter final : ControlCenterView {
     void set_status(const std::string& processor, const std::string& model) override {
         calls.push_back(processor + " | " + model);
     }
+    void show_model_problem(const std::string& problem) override { calls.push_back("problem: " + problem); }
 };
 
 struct ThrowingCapturer final : ScreenCapturer {
@@ -151,7 +152,18 @@ TEST(StatusLinesTest, EveryPublishedTaskShowsTheNewestLines) {
     status.publish();
     status.set_model("Loaded");  // from the warm-up's thread, before the first task ran
     gui.run_pending();
-    EXPECT_EQ(view.calls, (std::vector<std::string>(2, "CPU Mode | Loaded")));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"CPU Mode | Loaded", "problem: ", "CPU Mode | Loaded", "problem: "}));
+
+    // A failed load's reason stays until the next attempt's first status.
+    view.calls.clear();
+    status.set_model("Load Failed");
+    status.set_model_problem("unknown model architecture: 'foo'");
+    gui.run_pending();
+    EXPECT_EQ(view.calls.back(), "problem: unknown model architecture: 'foo'");
+    view.calls.clear();
+    status.set_model("Testing Connection...");
+    gui.run_pending();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"CPU Mode | Testing Connection...", "problem: "}));
 }
 
 TEST_F(OverlayControllerTest, RunControlTrimsPickedTitlesAndAsksTheRootForWindowsAndTheEnd) {

@@ -19,7 +19,8 @@ const std::set<std::string> kMissingInZhTw{
 // Keys the program adds behind the catalogue's own 273, present in every language.
 const std::vector<std::string> kProgramKeys{"lbl_cache_memory_only", "msg_model_file_not_found", "msg_model_path_is_folder",
                                             "msg_model_not_gguf", "chk_style_cover_source",
-                                            "opt_windows_unlisted"};
+                                            "opt_windows_unlisted", "desc_model_file_missing",
+                                            "msg_model_load_failed"};
 
 TEST(Catalogue, KoreanAndEnglishHoldEveryKeyAndTheOthersLackOnlyTheirGaps) {
     const auto korean = catalogue_keys("ko");

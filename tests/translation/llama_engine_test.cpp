@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "chat_templates.h"
+#include "records/ocr_activity.h"
 #include "request_block.h"
 #include "support/temp_dir.h"
 #include "tiny_gguf.h"
@@ -105,6 +107,34 @@ TEST_F(LlamaEngineTest, TheAnswerIsHeardTokenByTokenAsItGrows) {
     EXPECT_THROW(engine->complete(request), std::runtime_error);
     request.on_text = {};
     EXPECT_EQ(engine->complete(request), SCRIPT);
+}
+
+// Two threads beside an OCR pass on two cores wait on each other at every step; the engine
+// narrows to one while a pass runs, from the next step on, and widens again after it.
+TEST_F(LlamaEngineTest, WritesWithOneThreadWhileAnOcrPassRuns) {
+    ModelLoadParams p;
+    p.path = make_model("shared.gguf", SCRIPT).string();
+    p.n_threads = 2;
+    auto engine = LlamaEngine::load(p);
+    const CompletionRequest request{"Hi", 256, 0.1f, {}};
+    EXPECT_EQ(engine->complete(request), SCRIPT);
+    EXPECT_EQ(engine->last_stats().narrowed_steps, 0);
+    {
+        const qvo::OcrActivity::Pass pass;
+        EXPECT_EQ(engine->complete(request), SCRIPT);
+        EXPECT_GT(engine->last_stats().narrowed_steps, engine->last_stats().generated_tokens - 1);
+    }
+    CompletionRequest mid_answer = request;
+    std::optional<qvo::OcrActivity::Pass> pass;
+    mid_answer.on_text = [&](const std::string& text) {
+        if (text.size() > SCRIPT.size() / 2 && !pass) pass.emplace();
+    };
+    EXPECT_EQ(engine->complete(mid_answer), SCRIPT);
+    EXPECT_GT(engine->last_stats().narrowed_steps, 0);
+    EXPECT_LT(engine->last_stats().narrowed_steps, engine->last_stats().generated_tokens);
+    pass.reset();
+    EXPECT_EQ(engine->complete(request), SCRIPT);
+    EXPECT_EQ(engine->last_stats().narrowed_steps, 0);
 }
 
 TEST_F(LlamaEngineTest, SharedPrefixIsReusedAndGivesTheSameAnswerAsAFreshContext) {

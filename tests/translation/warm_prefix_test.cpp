@@ -63,5 +63,24 @@ TEST(WarmPrefix, TheSharedBeginningIsReadyAfterLoadAndAfterAGlossaryChange) {
     EXPECT_GE(engine->last_stats().reused_tokens, rewarmed - 2);
 }
 
+// A player's first hotkey may come the moment the model is reported loaded; it must not find
+// the prefix still to compute.
+TEST(WarmPrefix, IsReadyWhenTheModelIsReportedLoaded) {
+    test::TempDir dir;
+    tools::TinyGgufOptions options;
+    options.script = R"([{"block_id": 1, "translated": "문을 열어라"}])";
+    tools::write_tiny_gguf(dir / "script.gguf", options);
+    LlmTranslator translator(dir / "translation_cache.db");
+    translator.set_model_path((dir / "script.gguf").string());
+    translator.set_n_threads(1);
+    int reused_at_first_request = -1;
+    warmup_and_check_local_gguf(translator, [&](const std::string& status) {
+        if (status != STATUS_CONNECTED) return;
+        translator.translate_blocks({test::block(1, "Open the gate")}, true);
+        reused_at_first_request = std::dynamic_pointer_cast<LlamaEngine>(translator.llm())->last_stats().reused_tokens;
+    });
+    EXPECT_GT(reused_at_first_request, 100);
+}
+
 }  // namespace
 }  // namespace qvo

@@ -415,7 +415,7 @@ void ControlCenter::on_gguf_model_change_dash(const QString& display_name) {
 }
 
 void ControlCenter::update_model_info_label_dash(const QString& value) {
-    dashboard_->model_info->setText(model_description(value, ui_lang()));
+    dashboard_->model_info->setText(model_description(value, ui_lang(), program_folder_));
 }
 
 std::string ControlCenter::target_window_text() const {
@@ -431,6 +431,8 @@ std::string ControlCenter::dashboard_model_path() const {
 void ControlCenter::set_status(const std::string& status_gpu, const std::string& status_llm) {
     header_->set_status(status_gpu, status_llm);
 }
+
+void ControlCenter::show_model_problem(const std::string& problem) { model_tab_->show_load_problem(problem); }
 
 void ControlCenter::set_running(bool running) {
     header_->set_running(running, ui_lang());

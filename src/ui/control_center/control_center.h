@@ -130,6 +130,7 @@ public:
     void delete_current_profile();
 
     void set_status(const std::string& status_gpu, const std::string& status_llm);
+    void show_model_problem(const std::string& problem);
     void set_running(bool running);
     void set_auto_switch(bool on);
 

@@ -22,6 +22,7 @@
 #include "ui/control_center/file_chooser.h"
 #include "ui/control_center/model_choice.h"
 #include "ui/control_center/text_fit.h"
+#include "translation/local_model.h"
 #include "ui/control_center/theme.h"
 
 namespace qvo {
@@ -69,9 +70,17 @@ QString fill_model_choice(QComboBox* choice, const std::filesystem::path& progra
     return shown;
 }
 
-QString model_description(const QString& value, const std::string& ui_lang) {
+QString model_description(const QString& value, const std::string& ui_lang,
+                          const std::filesystem::path& program_folder) {
     const std::string key = model_description_key(value.toStdString());
-    return key.empty() ? QString() : text_of(key, ui_lang);
+    if (key.empty()) return {};
+    QString text = text_of(key, ui_lang);
+    const std::filesystem::path file = resolve_model_path(display_name_to_path(value.trimmed().toStdString()),
+                                                          program_folder);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        text += '\n' + filled_text_of("desc_model_file_missing", ui_lang, {{"path", file.string()}});
+    return text;
 }
 
 ModelTab::ModelTab(Config& config, std::filesystem::path program_folder, CatalogueDialogs& dialogs,
@@ -162,6 +171,10 @@ QWidget* ModelTab::build_engine_box() {
     model_info_->setWordWrap(true);
     model_info_->setMaximumWidth(kInfoWrap);
     model_info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    load_problem_ = wrapped_label(11, colors::status_bad);
+    load_problem_->setMaximumWidth(kInfoWrap);
+    load_problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    load_problem_->hide();
     gpu_label_ = bold_label(11);
     gpu_slider_ = step_slider(GPU_LAYER_STEPS);
     gpu_tip_ = wrapped_label(10, colors::hint, false, true);
@@ -171,7 +184,7 @@ QWidget* ModelTab::build_engine_box() {
 
     layout->addWidget(path_label_);
     layout->addLayout(choice_row);
-    for (QWidget* w : std::initializer_list<QWidget*>{model_info_, gpu_label_, gpu_slider_, gpu_tip_, n_ctx_label_,
+    for (QWidget* w : std::initializer_list<QWidget*>{model_info_, load_problem_, gpu_label_, gpu_slider_, gpu_tip_, n_ctx_label_,
                                                       n_ctx_slider_, n_ctx_tip_})
         layout->addWidget(w);
     return box;
@@ -222,6 +235,7 @@ void ModelTab::_update_model_settings_ui(const std::string& lang) {
     chunking_->setText(button_text_of("chk_model_use_chunking", lang));
     failures_->setText(button_text_of("chk_model_log_failures", lang));
     apply_->setText(button_text_of("btn_model_apply", lang));
+    show_load_problem(load_problem_text_);
     fill_language_lists(lang);
     // The choice keeps its model; only the name it goes by follows the language.
     update_model_info_label(fill_model_choice(model_list_, program_folder_, lang, chosen_model_path()));
@@ -259,7 +273,15 @@ void ModelTab::on_gguf_model_change(const QString& display_name) {
     if (links_.model_chosen) links_.model_chosen(display_name);
 }
 
-void ModelTab::update_model_info_label(const QString& value) { model_info_->setText(model_description(value, ui_lang())); }
+void ModelTab::update_model_info_label(const QString& value) {
+    model_info_->setText(model_description(value, ui_lang(), program_folder_));
+}
+
+void ModelTab::show_load_problem(const std::string& problem) {
+    load_problem_text_ = problem;
+    load_problem_->setVisible(!problem.empty());
+    if (!problem.empty()) load_problem_->setText(filled_text_of("msg_model_load_failed", ui_lang(), {{"error", problem}}));
+}
 
 void ModelTab::browse_gguf_model() {
     const std::string lang = ui_lang();
@@ -297,12 +319,11 @@ std::string ModelTab::chosen_model_path() const {
     return display_name_to_path(model_list_->currentText().trimmed().toStdString());
 }
 
+// Everything is stored and the load is tried even with an unusable file: the user may be about
+// to copy it in, and the other settings must not be lost for it.
 bool ModelTab::apply_model_settings() {
     const ModelSettings settings = read_settings();
-    if (const auto problem = check_model_file(settings.model_path, program_folder_)) {
-        dialogs_.show_warning(problem->message_key, problem->values, "title_input_error");
-        return false;
-    }
+    const auto problem = check_model_file(settings.model_path, program_folder_);
     store_model_settings(config_, settings);
     links_.save();
     if (links_.model_chosen) links_.model_chosen(model_list_->currentText().trimmed());
@@ -311,6 +332,11 @@ bool ModelTab::apply_model_settings() {
     } catch (const std::exception& e) {
         log_exception(app_log(), "Failed to apply the model settings");
         dialogs_.show_error_text(e.what());
+        return false;
+    }
+    update_model_info_label(model_list_->currentText());
+    if (problem) {
+        dialogs_.show_warning(problem->message_key, problem->values, "title_input_error");
         return false;
     }
     dialogs_.show_info("msg_model_apply_success");

@@ -1,9 +1,10 @@
 #pragma once
 // The control center's "Translation Model" tab: language pair, GGUF model file, GPU layers,
 // context size, extra directions, chunking and failure logging. Nothing takes effect before
-// Apply except the language choices, which the window handles at once; Apply checks the model
-// file, stores everything, saves, and hands over to the application, which reconfigures the
-// engine and starts the warm-up. The dashboard's model choice is this tab's twin.
+// Apply except the language choices, which the window handles at once; Apply stores everything,
+// saves, and hands over to the application, which reconfigures the engine and starts the
+// warm-up, and warns when the model file cannot be used. Why a load failed is shown under the
+// model. The dashboard's model choice is this tab's twin.
 
 #include <filesystem>
 #include <functional>
@@ -41,8 +42,10 @@ struct ModelTabLinks {
 QString fill_model_choice(QComboBox* choice, const std::filesystem::path& program_folder, const std::string& ui_lang,
                           const std::string& model_path);
 
-// The description of a shown model (display name or path) in `ui_lang`; empty for none.
-QString model_description(const QString& value, const std::string& ui_lang);
+// The description of a shown model (display name or path) in `ui_lang`; empty for none. A
+// model whose file is not in `program_folder`'s reach also says where the file must go.
+QString model_description(const QString& value, const std::string& ui_lang,
+                          const std::filesystem::path& program_folder);
 
 class ModelTab : public QWidget {
 public:
@@ -64,9 +67,11 @@ public:
     void browse_gguf_model();
     void on_gpu_layers_change();
     void on_n_ctx_change();
-    // Checks, stores, saves and applies; false (with a message shown, nothing stored) when
-    // the model file cannot be used or the engine refused.
+    // Stores, saves and applies everything; false, with the reason shown, when the model file
+    // cannot be used (the settings are kept all the same) or the engine refused.
     bool apply_model_settings();
+    // Why the last load failed (the library's words), shown under the model; empty hides it.
+    void show_load_problem(const std::string& problem);
 
     ModelSettings read_settings() const;
     // What a settings profile keeps of this tab: the model, the GPU layers and the directions.
@@ -78,6 +83,7 @@ public:
     QComboBox* target_list() const { return target_list_; }
     QComboBox* model_list() const { return model_list_; }
     QLabel* model_info() const { return model_info_; }
+    QLabel* load_problem() const { return load_problem_; }
     QPushButton* browse_button() const { return browse_; }
     QSlider* gpu_slider() const { return gpu_slider_; }
     QLabel* gpu_label() const { return gpu_label_; }
@@ -110,6 +116,8 @@ private:
     QComboBox* model_list_ = nullptr;
     QPushButton* browse_ = nullptr;
     QLabel* model_info_ = nullptr;
+    QLabel* load_problem_ = nullptr;
+    std::string load_problem_text_;
     QLabel* gpu_label_ = nullptr;
     QSlider* gpu_slider_ = nullptr;
     QLabel* gpu_tip_ = nullptr;

@@ -53,6 +53,9 @@ public:
     void set_status(const std::string& processor, const std::string& model) override {
         if (window_) window_->set_status(processor, model);
     }
+    void show_model_problem(const std::string& problem) override {
+        if (window_) window_->show_model_problem(problem);
+    }
 
 private:
     ControlCenter* window_ = nullptr;

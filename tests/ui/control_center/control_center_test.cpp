@@ -27,6 +27,7 @@ QStringList entries(const QComboBox* list) {
 
 TEST_F(ControlCenterTest, SwitchingAmongAllSixLanguagesRelabelsWithoutRebuilding) {
     config.set("ui_lang", "ko");
+    fake_model("gemma-4-E2B-it-QAT-Q4_0.gguf");
     ControlCenter& w = window();
     DashboardTab* d = w.dashboard();
     QPushButton* save_button = d->save_button;  // the same widgets live on

@@ -55,6 +55,7 @@ protected:
 
 TEST_F(ModelTabTest, FieldsShowTheConfiguration) {
     config.set("ui_lang", "en");
+    fake_model(fs::path(std::string(RELAXED_MODEL_PATH).substr(7)).string());
     config.set("model_path", std::string(RELAXED_MODEL_PATH));
     config.set("n_gpu_layers", 33);
     config.set("n_ctx", 2048);
@@ -141,13 +142,14 @@ TEST_F(ModelTabTest, ApplyStoresSavesAndHandsOverFromTheTabOrTheDashboard) {
     EXPECT_EQ(applied(), 2);
 }
 
-TEST_F(ModelTabTest, UnusableModelFileAppliesNothing) {
+// The user may be about to copy the file in: everything is stored and the load tried, and
+// the warning says what is wrong with the file.
+TEST_F(ModelTabTest, UnusableModelFileIsStoredAndExplained) {
     config.set("ui_lang", "en");
     fs::create_directories(program / "models" / "folder.gguf");
     write_file(program / "models" / "notes.gguf", "not a model at all");
     write_file(program / "models" / "short.gguf", "GGU");
     ModelTab* t = tab();
-    const Json before = file_config();
     struct Case {
         std::string typed;
         fs::path resolved;
@@ -162,24 +164,54 @@ TEST_F(ModelTabTest, UnusableModelFileAppliesNothing) {
         {"models\\notes.gguf", program / "models" / "notes.gguf", "msg_model_not_gguf"},
         {"models\\short.gguf", program / "models" / "short.gguf", "msg_model_not_gguf"},
     };
+    int n_ctx = 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        const int before = applied();
         t->model_list()->setEditText(QString::fromStdString(c.typed));
-        t->n_ctx_slider()->setValue(n_ctx_position(1024));
+        t->n_ctx_slider()->setValue(n_ctx_position(n_ctx));
         shown->clear();
-        t->apply_button()->click();
+        EXPECT_FALSE(t->apply_model_settings());
         ASSERT_EQ(shown->size(), 1u);
         EXPECT_EQ(shown->front().kind, "warning");
         EXPECT_EQ(shown->front().title, tr("title_input_error", "en"));
         EXPECT_EQ(shown->front().text, fill_named(tr(c.message, "en"), {{"path", c.resolved.string()}}));
-        EXPECT_EQ(file_config(), before);
-        EXPECT_EQ(config.get_int("n_ctx", 0), 4096);
-        EXPECT_EQ(applied(), 0);
+        EXPECT_EQ(file_config()["n_ctx"], n_ctx);
+        EXPECT_EQ(file_config()["model_path"], display_name_to_path(c.typed));
+        EXPECT_EQ(applied(), before + 1);
+        n_ctx = n_ctx == 1024 ? 2048 : 1024;
     }
+}
+
+TEST_F(ModelTabTest, AMissingModelSaysWhereItsFileGoesAndAFailedLoadSaysWhy) {
+    config.set("ui_lang", "en");
+    ModelTab* t = tab();
+    activate(t->model_list(), "Default Translation Model");
+    const std::string missing =
+        fill_named(tr("desc_model_file_missing", "en"),
+                   {{"path", (program / "models" / "gemma-4-E2B-it-QAT-Q4_0.gguf").string()}});
+    EXPECT_EQ(t->model_info()->text(), text("desc_model_gemma_qat", "en") + "\n" + q(missing));
+    EXPECT_EQ(dash()->model_info->text(), t->model_info()->text());
+    fake_model("gemma-4-E2B-it-QAT-Q4_0.gguf");
+    activate(t->model_list(), "Default Translation Model");
+    EXPECT_EQ(t->model_info()->text(), text("desc_model_gemma_qat", "en"));
+
+    EXPECT_TRUE(t->load_problem()->isHidden());
+    window().show_model_problem("unknown model architecture: 'clip'");
+    EXPECT_FALSE(t->load_problem()->isHidden());
+    EXPECT_EQ(t->load_problem()->text(),
+              q(fill_named(tr("msg_model_load_failed", "en"), {{"error", "unknown model architecture: 'clip'"}})));
+    window().on_ui_lang_changed(QString::fromStdString(get_lang_display("ko", "en")));
+    EXPECT_EQ(t->load_problem()->text(),
+              q(fill_named(tr("msg_model_load_failed", "ko"), {{"error", "unknown model architecture: 'clip'"}})));
+    window().show_model_problem("");
+    EXPECT_TRUE(t->load_problem()->isHidden());
 }
 
 TEST_F(ModelTabTest, DashboardAndTabShowTheSameChoices) {
     config.set("ui_lang", "en");
+    fake_model(fs::path(std::string(RELAXED_MODEL_PATH).substr(7)).string());
+    fake_model("gemma-4-E2B-it-QAT-Q4_0.gguf");
     ModelTab* t = tab();
     activate(dash()->model_list, "Relaxed Translation Model");
     EXPECT_EQ(t->model_list()->currentText(), "Relaxed Translation Model");

@@ -190,6 +190,7 @@ TEST(ModelChoice, ListsTheModelsFolderThenTheKnownModels) {
 TEST_F(ControlCenterTest, DashboardModelChoiceShowsItsDescription) {
     fs::create_directories(program / "models");
     write_file(program / "models" / "custom.gguf", "");
+    fake_model(std::string(RELAXED_MODEL_PATH).substr(7));
     config.set("model_path", std::string(RELAXED_MODEL_PATH));
     ControlCenter& w = window();
     EXPECT_EQ(w.dashboard_model_path(), RELAXED_MODEL_PATH);
