@@ -135,10 +135,59 @@ void TranslationCache::init_db() {
     }
 }
 
-void TranslationCache::load_cache_to_memory() {
-    if (memory_only()) return;
+void TranslationCache::load_cache_to_memory() { reload_mirror({}); }
+
+// The file is read outside the lock, so lookups go on meanwhile; the new copy (and the pair,
+// when one is given) then replace the old in one step, with the writes made while the file
+// was read applied again on top, since the read may have missed them. Writes under way when
+// the reload begins are waited for: their rows are then in the file it reads.
+void TranslationCache::reload_mirror(const std::optional<LanguagePair>& languages) {
+    {
+        const std::unique_lock no_writes(writes_gate_);
+        std::lock_guard lock(mutex_);
+        if (!db_error_.empty()) {
+            if (languages) std::tie(source_lang_, target_lang_) = *languages;
+            return;
+        }
+        ++reloads_;
+    }
     std::map<MirrorKey, std::string> valid;
     std::vector<std::string> invalid_keys;
+    try {
+        read_mirror(valid, invalid_keys);
+    } catch (...) {
+        // The old copy holds every pair's rows: it serves on, under the new pair.
+        std::lock_guard lock(mutex_);
+        if (--reloads_ == 0) writes_during_reload_.clear();
+        if (languages) std::tie(source_lang_, target_lang_) = *languages;
+        throw;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (const MirrorWrite& w : writes_during_reload_) apply(valid, w);
+        if (--reloads_ == 0) writes_during_reload_.clear();
+        cache_dict_ = std::move(valid);
+        if (languages) std::tie(source_lang_, target_lang_) = *languages;
+    }
+    if (invalid_keys.empty()) return;
+    translator_log().info("Cleaning {} invalid English/corrupt translation cache entries from database.",
+                          invalid_keys.size());
+    SqliteConnection db(db_path_, busy_timeout_ms_);
+    delete_keys(db, invalid_keys);
+}
+
+void TranslationCache::apply(std::map<MirrorKey, std::string>& mirror, const MirrorWrite& write) {
+    if (!write.key) mirror.clear();
+    else if (write.translated) mirror[*write.key] = *write.translated;
+    else mirror.erase(*write.key);
+}
+
+void TranslationCache::remember(MirrorWrite write) {
+    apply(cache_dict_, write);
+    if (reloads_ > 0) writes_during_reload_.push_back(std::move(write));
+}
+
+void TranslationCache::read_mirror(std::map<MirrorKey, std::string>& valid, std::vector<std::string>& invalid_keys) const {
     SqliteConnection db(db_path_, busy_timeout_ms_);
     {
         SqliteStatement rows = db.prepare("SELECT source_lang, target_lang, source, translated FROM translations");
@@ -153,25 +202,11 @@ void TranslationCache::load_cache_to_memory() {
             valid[{std::move(src), std::move(tgt), std::move(normalized)}] = std::move(translated);
         }
     }
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& [key, translated] : valid) cache_dict_[key] = std::move(translated);
-    }
-    if (invalid_keys.empty()) return;
-    translator_log().info("Cleaning {} invalid English/corrupt translation cache entries from database.",
-                          invalid_keys.size());
-    delete_keys(db, invalid_keys);
 }
 
+// Without a database the memory copy is the only copy of this run's translations: it stays.
 void TranslationCache::update_languages(const std::string& source_lang, const std::string& target_lang) {
-    {
-        std::lock_guard lock(mutex_);
-        source_lang_ = source_lang;
-        target_lang_ = target_lang;
-        // Without a database the mirror is the only copy of this run's translations.
-        if (db_error_.empty()) cache_dict_.clear();
-    }
-    load_cache_to_memory();
+    reload_mirror(LanguagePair{source_lang, target_lang});
 }
 
 std::optional<std::string> TranslationCache::get_cache(std::string_view source_text) const {
@@ -191,6 +226,7 @@ void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs) { s
 
 void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs, const LanguagePair& languages) {
     if (pairs.empty()) return;
+    const std::shared_lock writing(writes_gate_);
     struct Row {
         std::string key, normalized, translated;
     };
@@ -208,7 +244,7 @@ void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs, con
         std::string normalized = normalize_for_matching(source);
         {
             std::lock_guard lock(mutex_);
-            cache_dict_[{src, tgt, normalized}] = translated;
+            remember({MirrorKey{src, tgt, normalized}, translated});
         }
         rows.push_back({cache_key(src, tgt, source), std::move(normalized), translated});
     }
@@ -280,10 +316,11 @@ std::vector<CachePair> TranslationCache::memory_entries(std::string_view search)
 }
 
 void TranslationCache::update_cache_entry(std::string_view source_text, const std::string& translated) {
+    const std::shared_lock writing(writes_gate_);
     auto [src, tgt] = languages();
     {
         std::lock_guard lock(mutex_);
-        cache_dict_[{src, tgt, normalize_for_matching(source_text)}] = translated;
+        remember({MirrorKey{src, tgt, normalize_for_matching(source_text)}, translated});
     }
     if (memory_only()) return;
     SqliteConnection db(db_path_, busy_timeout_ms_);
@@ -294,10 +331,11 @@ void TranslationCache::update_cache_entry(std::string_view source_text, const st
 }
 
 void TranslationCache::delete_cache_entry(std::string_view source_text) {
+    const std::shared_lock writing(writes_gate_);
     auto [src, tgt] = languages();
     {
         std::lock_guard lock(mutex_);
-        cache_dict_.erase({src, tgt, normalize_for_matching(source_text)});
+        remember({MirrorKey{src, tgt, normalize_for_matching(source_text)}, std::nullopt});
     }
     if (memory_only()) return;
     SqliteConnection db(db_path_, busy_timeout_ms_);
@@ -305,9 +343,10 @@ void TranslationCache::delete_cache_entry(std::string_view source_text) {
 }
 
 void TranslationCache::clear_all_cache() {
+    const std::shared_lock writing(writes_gate_);
     {
         std::lock_guard lock(mutex_);
-        cache_dict_.clear();
+        remember({});
     }
     if (memory_only()) return;
     SqliteConnection db(db_path_, busy_timeout_ms_);

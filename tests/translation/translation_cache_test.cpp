@@ -4,6 +4,7 @@
 
 #include "translation/translation_cache.h"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -205,6 +206,40 @@ TEST_F(CacheTest, ConcurrentWritersLoseNothing) {
     a.join();
     b.join();
     EXPECT_EQ(column("SELECT count(*) FROM translations"), std::vector<std::string>{std::to_string(2 * per_thread)});
+}
+
+// A cycle may look a line up while the user switches the pair: it finds the old pair's
+// translation or the new one's, never a miss that sends a known line to the model again; and
+// a translation saved while the memory copy is reloaded is not lost from it.
+TEST_F(CacheTest, LookupsDuringAPairSwitchSeeTheOldOrTheNewPair) {
+    {
+        TranslationCache cache(db(), "en", "ko");
+        std::vector<CachePair> filler;
+        for (int i = 0; i < 5000; ++i) filler.push_back({"line " + std::to_string(i), "줄"});
+        cache.save_cache_batch(filler);
+        cache.save_cache_batch({{"Start", "시작"}});
+        cache.save_cache_batch({{"Start", "開始"}}, {"en", "ja"});
+    }
+    TranslationCache cache(db(), "en", "ko");
+    std::atomic<bool> done{false};
+    std::atomic<int> lookups{0}, misses{0};
+    std::thread reader([&] {
+        while (!done) {
+            ++lookups;
+            if (!cache.get_cache("Start")) ++misses;
+        }
+    });
+    std::thread writer([&] {
+        for (int i = 0; !done; ++i) cache.save_cache_batch({{"during " + std::to_string(i), "중"}}, {"en", "ko"});
+    });
+    for (int i = 0; i < 6; ++i) cache.update_languages("en", i % 2 ? "ko" : "ja");
+    done = true;
+    reader.join();
+    writer.join();
+    EXPECT_GT(lookups.load(), 0);
+    EXPECT_EQ(misses.load(), 0);
+    for (const auto& source : column("SELECT source FROM translations WHERE source LIKE 'during %'"))
+        ASSERT_TRUE(cache.get_cache(source, {"en", "ko"})) << source;
 }
 
 TEST_F(CacheTest, FileThatIsNotADatabaseIsLeftAloneAndMemoryServes) {

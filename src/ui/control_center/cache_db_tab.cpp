@@ -91,6 +91,11 @@ void CacheDbTab::set_store(CacheDbStore* store) {
     search_db_cache();
 }
 
+void CacheDbTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    search_db_cache();
+}
+
 void CacheDbTab::_update_cache_db_ui(const std::string& ui_lang) {
     title_->setText(text_of("lbl_cache_title", ui_lang));
     description_->setText(text_of("lbl_cache_desc", ui_lang));

@@ -56,6 +56,10 @@ public:
     QLabel* list_note() const { return list_note_; }
     const std::vector<Row>& rows() const { return rows_; }
 
+protected:
+    // The cache grows while the user looks elsewhere: coming into view lists it as it is now.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* build_search_row();
     void add_row(QVBoxLayout* layout, const std::string& source, const std::string& translated);

@@ -209,6 +209,24 @@ TEST_F(CacheTabTest, TheListFollowsTheLanguagePair) {
     for (const auto& row : tab().rows()) EXPECT_NE(row.translation->text(), "안녕");
 }
 
+// Translations made while the user looked elsewhere are listed when the tab comes into view,
+// under the search the user typed.
+TEST_F(CacheTabTest, ShowingTheTabAgainListsWhatWasTranslatedSince) {
+    cache().save_cache_batch({{"Hello", "안녕"}});
+    tab();
+    window().show();
+    window().tabview()->set("cache_db");
+    search_for("o");
+    EXPECT_EQ(listed(), std::vector<std::string>{"hello"});
+    window().tabview()->set("dashboard");
+    cache().save_cache_batch({{"Gold", "금"}, {"Sword", "검"}});
+    window().tabview()->set("cache_db");
+    std::vector<std::string> now = listed();
+    std::sort(now.begin(), now.end());  // saved within one second: their order is the database's
+    EXPECT_EQ(now, (std::vector<std::string>{"gold", "hello", "sword"}));
+    EXPECT_EQ(tab().search_entry()->text(), "o");
+}
+
 TEST_F(CacheTabTest, RelabellingFollowsTheUiLanguageAndKeepsTheResults) {
     cache().save_cache_batch({{"Hello", "안녕"}});
     tab();
