@@ -3,6 +3,8 @@
 
 #include <random>
 
+#include <opencv2/imgproc.hpp>
+
 #include <benchmark/benchmark.h>
 
 #include "core/config.h"
@@ -24,12 +26,45 @@ qvo::OcrEngine& engine() {
     return instance;
 }
 
+// Every iteration a screen the engine has not seen: no line is taken from memory.
 void BM_ocr_frame_1080p(benchmark::State& state) {
-    const auto frame = qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, 1);
-    engine().extract_ocr_items(frame.bgr, 0.6);  // build outside the timing
-    for (auto _ : state) benchmark::DoNotOptimize(engine().extract_ocr_items(frame.bgr, 0.6));
+    std::vector<cv::Mat> frames;
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        frames.push_back(qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, seed).bgr);
+    engine().extract_ocr_items(qvo::fixtures::render_game_frame(qvo::fixtures::Script::Korean, 1).bgr, 0.6);
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(engine().extract_ocr_items(frames[i++ % frames.size()], 0.6));
 }
 BENCHMARK(BM_ocr_frame_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A player's next frame: one dialogue line replaced (a different one each time), or only a
+// sprite moved over the background; the rest as the frame before.
+std::vector<cv::Mat> next_frames(bool replace_line) {
+    const auto first = qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, 1);
+    cv::Rect line;
+    for (const auto& l : first.lines)
+        if (l.role == "dialogue" && line.empty()) line = cv::Rect(l.x1, l.y1, l.x2 - l.x1, l.y2 - l.y1);
+    std::vector<cv::Mat> frames;
+    for (unsigned i = 0; i < 8; ++i) {
+        cv::Mat next = first.bgr.clone();
+        if (replace_line) qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, 2 + i).bgr(line).copyTo(next(line));
+        else cv::circle(next, {60 + 50 * static_cast<int>(i), 1010}, 40, {40, 200, 240}, cv::FILLED);
+        frames.push_back(next);
+    }
+    frames.insert(frames.begin(), first.bgr);
+    return frames;
+}
+
+void next_frame_benchmark(benchmark::State& state, bool replace_line) {
+    const std::vector<cv::Mat> frames = next_frames(replace_line);
+    engine().extract_ocr_items(frames[0], 0.6);
+    std::size_t i = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(engine().extract_ocr_items(frames[i++ % frames.size()], 0.6));
+}
+void BM_ocr_1080p_one_line_changed(benchmark::State& state) { next_frame_benchmark(state, true); }
+void BM_ocr_1080p_sprite_moved(benchmark::State& state) { next_frame_benchmark(state, false); }
+BENCHMARK(BM_ocr_1080p_one_line_changed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ocr_1080p_sprite_moved)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ocr_crop_800x200(benchmark::State& state) {
     const auto crop = qvo::fixtures::render_dialogue_crop(qvo::fixtures::Script::English, 1);

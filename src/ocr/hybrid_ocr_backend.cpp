@@ -1,7 +1,9 @@
 #include "ocr/hybrid_ocr_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -29,17 +31,22 @@ const std::map<std::string, std::string>& latin_data_names() {
     return names;
 }
 
-void recognize_range(TesseractRecognizer& recognizer, const cv::Mat& frame, const std::vector<Polygon>& polygons,
-                     std::size_t first, std::size_t step, OcrPage& page) {
+void recognize_range(TesseractRecognizer& recognizer, LineMemory& memory, const cv::Mat& frame,
+                     const std::vector<Polygon>& polygons, std::size_t first, std::size_t step, OcrPage& page) {
     const cv::Rect bounds(0, 0, frame.cols, frame.rows);
     for (std::size_t i = first; i < polygons.size(); i += step) {
         std::vector<cv::Point2f> points;
         for (const auto& p : polygons[i]) points.emplace_back(p[0], p[1]);
         const cv::Rect rect = cv::boundingRect(points) & bounds;
         if (rect.area() <= 0) continue;
-        const RecognizedLine line = recognizer.recognize(frame(rect));
-        page.texts[i] = line.text;
-        page.scores[i] = line.confidence;
+        const cv::Mat crop = frame(rect);
+        std::optional<RecognizedLine> line = memory.find(crop);
+        if (!line) {
+            line = recognizer.recognize(crop);
+            memory.keep(crop, *line);
+        }
+        page.texts[i] = line->text;
+        page.scores[i] = line->confidence;
     }
 }
 
@@ -93,12 +100,22 @@ HybridOcrBackend::HybridOcrBackend(const OcrBackendParams& params)
 }
 
 std::vector<OcrPage> HybridOcrBackend::predict(const cv::Mat& bgr) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
     OcrPage page;
     page.polygons = detector_.detect(bgr, settings_);
+    const Clock::time_point detected = Clock::now();
     page.texts.resize(page.polygons.size());
     page.scores.resize(page.polygons.size(), 0.0);
     const std::size_t workers = std::min<std::size_t>(recognizers_.size(), std::max<std::size_t>(1, page.polygons.size()));
-    run_on_workers(workers, [&](std::size_t w) { recognize_range(*recognizers_[w], bgr, page.polygons, w, workers, page); });
+    run_on_workers(workers, [&](std::size_t w) {
+        recognize_range(*recognizers_[w], lines_, bgr, page.polygons, w, workers, page);
+    });
+    last_counts_ = lines_.end_frame();
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    ocr_log().info("Detected {} lines in {} ms; read {} and took {} unchanged from memory in {} ms",
+                   page.polygons.size(), ms(detected - started), last_counts_.read, last_counts_.reused,
+                   ms(Clock::now() - detected));
     return {std::move(page)};
 }
 

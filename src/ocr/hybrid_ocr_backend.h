@@ -1,5 +1,6 @@
 #pragma once
-// Detector on OpenCV, recogniser on Tesseract, lines recognised on two threads.
+// Detector on OpenCV, recogniser on Tesseract, lines recognised on two threads; a line whose
+// pixels a recent frame showed already is taken from memory instead.
 
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "ocr/db_text_detector.h"
+#include "ocr/line_memory.h"
 #include "ocr/ocr_backend.h"
 #include "ocr/tesseract_recognizer.h"
 
@@ -19,12 +21,16 @@ public:
 
     std::vector<OcrPage> predict(const cv::Mat& bgr) override;
     std::string device_name() const override { return use_cuda_ ? "GPU" : "CPU"; }
+    // Of the last predict: lines taken from memory and lines read.
+    LineMemory::FrameCounts last_frame_counts() const { return last_counts_; }
 
 private:
     bool use_cuda_;
     DetectorSettings settings_;
     DbTextDetector detector_;
     std::vector<std::unique_ptr<TesseractRecognizer>> recognizers_;  // one per worker thread
+    LineMemory lines_;
+    LineMemory::FrameCounts last_counts_;
 };
 
 // The Tesseract language data for an OCR language: korean -> kor, japan -> jpn,
