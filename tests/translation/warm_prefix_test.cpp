@@ -35,14 +35,22 @@ TEST(RequestPrefix, IsTheLaidOutRequestUpToItsPayloadInEveryFormat) {
     }
 }
 
-TEST(WarmPrefix, TheSharedBeginningIsReadyAfterLoadAndAfterAGlossaryChange) {
+// A translator on a tiny model that answers one block, not yet loaded.
+struct ScriptModel {
+    ScriptModel() {
+        tools::TinyGgufOptions options;
+        options.script = R"([{"block_id": 1, "translated": "문을 열어라"}])";
+        tools::write_tiny_gguf(dir / "script.gguf", options);
+        translator.set_model_path((dir / "script.gguf").string());
+        translator.set_n_threads(1);
+    }
     test::TempDir dir;
-    tools::TinyGgufOptions options;
-    options.script = R"([{"block_id": 1, "translated": "문을 열어라"}])";
-    tools::write_tiny_gguf(dir / "script.gguf", options);
-    LlmTranslator translator(dir / "translation_cache.db");
-    translator.set_model_path((dir / "script.gguf").string());
-    translator.set_n_threads(1);
+    LlmTranslator translator{dir / "translation_cache.db"};
+};
+
+TEST(WarmPrefix, TheSharedBeginningIsReadyAfterLoadAndAfterAGlossaryChange) {
+    ScriptModel model;
+    LlmTranslator& translator = model.translator;
     std::string status;
     warmup_and_check_local_gguf(translator, [&](const std::string& s) { status = s; });
     ASSERT_EQ(status, "Connected (Local)");
@@ -66,13 +74,8 @@ TEST(WarmPrefix, TheSharedBeginningIsReadyAfterLoadAndAfterAGlossaryChange) {
 // A player's first hotkey may come the moment the model is reported loaded; it must not find
 // the prefix still to compute.
 TEST(WarmPrefix, IsReadyWhenTheModelIsReportedLoaded) {
-    test::TempDir dir;
-    tools::TinyGgufOptions options;
-    options.script = R"([{"block_id": 1, "translated": "문을 열어라"}])";
-    tools::write_tiny_gguf(dir / "script.gguf", options);
-    LlmTranslator translator(dir / "translation_cache.db");
-    translator.set_model_path((dir / "script.gguf").string());
-    translator.set_n_threads(1);
+    ScriptModel model;
+    LlmTranslator& translator = model.translator;
     int reused_at_first_request = -1;
     warmup_and_check_local_gguf(translator, [&](const std::string& status) {
         if (status != STATUS_CONNECTED) return;
