@@ -7,25 +7,27 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec "$@"
 fi
 
-display_number=99
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-    display_number=$((display_number + 1))
-done
-export DISPLAY=":$display_number"
-
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/tmp/qvo-xvfb-$display_number.log 2>&1 &
+# Xvfb picks a free display itself and reports its number: several runs may start at once.
+number_file="$(mktemp "${TMPDIR:-/tmp}/qvo-display.XXXXXX")"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >"$number_file.log" 2>&1 &
 xvfb_pid=$!
 cleanup() {
     [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
+    rm -f "$number_file" "$number_file.log"
 }
 trap cleanup EXIT
 
-for _ in $(seq 1 50); do
-    xdpyinfo >/dev/null 2>&1 && break
+# A loaded machine can take seconds to start it.
+for _ in $(seq 1 300); do
+    [ -s "$number_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
 done
-xdpyinfo >/dev/null 2>&1 || { echo "[display] Xvfb did not start" >&2; exit 1; }
+display_number="$(tr -dc '0-9' <"$number_file")"
+[ -n "$display_number" ] || { echo "[display] Xvfb did not start:" >&2; cat "$number_file.log" >&2; exit 1; }
+export DISPLAY=":$display_number"
+xdpyinfo >/dev/null 2>&1 || { echo "[display] Xvfb did not answer on $DISPLAY" >&2; exit 1; }
 
 if [ "${QVO_WINDOW_MANAGER:-openbox}" != "none" ]; then
     openbox >/tmp/qvo-openbox-$display_number.log 2>&1 &
