@@ -93,12 +93,11 @@ TEST(LineMemory, FramesReadWithMemoryEqualFramesReadAfresh) {
         EXPECT_EQ(with_memory.scores, fresh.scores);
     }
     EXPECT_EQ(counts[0].reused, 0);
-    EXPECT_GT(counts[1].reused, 8) << "a sprite on the background changes no line";
-    EXPECT_GT(counts[2].reused, 8) << "the first screen again";
-    EXPECT_EQ(counts[2].read, 0);
-    EXPECT_GT(counts[4].reused, 8) << "one line replaced";
-    EXPECT_GE(counts[4].read, 1);
-    EXPECT_GT(counts[5].read, 8) << "another screen";
+    // The detector's boxes of lines near a change may move a pixel, so those few are read.
+    for (std::size_t f : {1u, 3u, 4u}) EXPECT_GT(counts[f].reused, 2 * counts[f].read) << "frame " << f;
+    EXPECT_EQ(counts[2].read, 0) << "the first screen again";
+    EXPECT_GE(counts[4].read, 1) << "one line replaced";
+    EXPECT_GT(counts[5].read, 2 * counts[5].reused) << "another screen";
 }
 
 }  // namespace
