@@ -55,21 +55,22 @@ private:
 class CandidateEvaluator {
 public:
     CandidateEvaluator(GroupingStage& grouping, const std::vector<OcrItem>& items, int image_height, int image_width,
-                       const Config& current, const MergeGroups& merges, const MergeGroups& separates)
+                       const Config& current, const MergeGroups& merges, const SeparateGroups& separates)
         : grouping_(grouping),
           items_(items),
           image_height_(image_height),
           image_width_(image_width),
           base_(current.snapshot()),
-          merges_(merges),
-          separates_(separates) {
+          merges_(merges) {
         const Config base(base_);
         base_x_ = base.get_double(kXDiff, 90);
         base_y_ = base.get_double(kYGap, 58);
         base_r_ = base.get_double(kGapRatio, 1.8);
         base_t_ = base.get_double(kCenter, 25);
-        for (const auto* groups : {&merges_, &separates_}) {
-            for (const auto& group : *groups) wanted_.insert(group.begin(), group.end());
+        for (const auto& group : merges_) wanted_.insert(group.begin(), group.end());
+        for (const auto& group : separates) {
+            separate_parts_.push_back(part_of_each_signature(group));
+            for (const auto& [signature, part] : separate_parts_.back()) wanted_.insert(signature);
         }
     }
 
@@ -143,15 +144,24 @@ private:
             });
             if (!together) ++violations;
         }
-        for (const auto& group : separates_) {
-            const std::unordered_set<std::string> distinct(group.begin(), group.end());
+        for (const auto& part_of : separate_parts_) {
             for (const auto& set : blocks) {
-                const auto shared = std::count_if(distinct.begin(), distinct.end(),
-                                                  [&](const std::string& s) { return set.count(s) > 0; });
-                if (shared >= 2) ++violations;
+                if (holds_two_parts(set, part_of)) ++violations;
             }
         }
         return violations;
+    }
+
+    static bool holds_two_parts(const std::unordered_set<std::string>& block,
+                                const std::unordered_map<std::string, std::size_t>& part_of) {
+        std::optional<std::size_t> seen;
+        for (const auto& signature : block) {
+            const auto it = part_of.find(signature);
+            if (it == part_of.end()) continue;
+            if (seen && *seen != it->second) return true;
+            seen = it->second;
+        }
+        return false;
     }
 
     double distance(const GroupingCandidate& c) const {
@@ -165,7 +175,8 @@ private:
     int image_width_;
     Json base_;
     const MergeGroups& merges_;
-    const MergeGroups& separates_;
+    // Per separate group, the part of each of its signatures.
+    std::vector<std::unordered_map<std::string, std::size_t>> separate_parts_;
     double base_x_ = 90, base_y_ = 58, base_r_ = 1.8, base_t_ = 25;
     std::unordered_set<std::string> wanted_;
 };
@@ -257,7 +268,7 @@ GridSearchParameterSolver::GridSearchParameterSolver(GroupingStage& grouping, un
 
 SolverResult GridSearchParameterSolver::solve(const std::vector<OcrItem>& items, int image_height, int image_width,
                                               const Config& current, const MergeGroups& merges,
-                                              const MergeGroups& separates) {
+                                              const SeparateGroups& separates) {
     if (items.empty()) return {};
     const std::string key = ConstraintCacheManager::get_cache_key(merges, separates);
     if (auto cached = cache_.lookup(key)) return *cached;
