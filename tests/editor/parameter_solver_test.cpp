@@ -160,8 +160,9 @@ TEST(ParameterSolverTest, AskingAboutNinetyPercentNamesTheUnsolvedConstraint) {
 }
 
 // Keep Separate of whole blocks: a block breaks the group only when it holds lines of two of
-// its parts. Two paragraphs of touching lines (chained under every candidate), the second 30
-// pixels below the first (chained by the settings), and four touching lines.
+// its parts. Two paragraphs of lines 10 pixels apart, the second 30 pixels below the first:
+// the settings chain all four lines, the tightest candidates none. And four touching lines,
+// chained under every candidate.
 struct SeparateCase {
     const char* name;
     std::vector<OcrItem> items;
@@ -171,7 +172,7 @@ struct SeparateCase {
 };
 
 std::vector<SeparateCase> separate_cases() {
-    const auto p1 = paragraph_pair(1, 100, 300, 0), p2 = paragraph_pair(3, 100, 370, 0);
+    const auto p1 = paragraph_pair(1, 100, 300, 10), p2 = paragraph_pair(3, 100, 380, 10);
     const auto stack = screen(paragraph_pair(5, 100, 600, 0), paragraph_pair(7, 100, 640, 0));
     const auto m = menu(10);
     const auto two = screen(p1, p2, m), four = screen(stack, m);
@@ -187,10 +188,10 @@ std::vector<SeparateCase> separate_cases() {
         {"lines of two selected blocks in one block", four,
          {SeparateGroup{{{sig(stack[0]), sig(stack[1])}, {sig(stack[2]), sig(stack[3])}}}}, 0.0, {}, {}},
         {"one line of each block, as single lines always were", two, {lines({a2, b1})}, 1.0, {}, {{p1[1], p2[0]}}},
-        // Some block always holds two of the lines, at best all four in one.
-        {"every line on its own cannot keep a paragraph", two, {lines({a1, a2, b1, b2})}, 0.0, {}, {}},
+        {"every line on its own splits the paragraphs", two, {lines({a1, a2, b1, b2})}, 1.0, {},
+         {{p1[0], p1[1]}, {p2[0], p2[1]}, {p1[1], p2[0]}}},
         {"a version 1 profile keeps every line apart", two, profile_separates(1, Json::array({Json{a1, a2, b1, b2}})),
-         0.0, {}, {}},
+         1.0, {}, {{p1[0], p1[1]}, {p2[0], p2[1]}, {p1[1], p2[0]}}},
         {"a version 2 profile keeps its blocks apart", two,
          profile_separates(2, Json::array({Json::array({Json{a1, a2}, Json{b1, b2}})})), 1.0,
          {{p1[0], p1[1]}, {p2[0], p2[1]}}, {{p1[1], p2[0]}}},

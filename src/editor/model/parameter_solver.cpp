@@ -28,6 +28,19 @@ struct Evaluation {
     double score = 0.0;
 };
 
+// Splitting a block the user kept apart as a whole breaks no constraint, but costs more than
+// any number of extra blocks or any distance can win back: the search keeps the blocks whole
+// whenever it can.
+constexpr double kSplitPartPenalty = 1.0;
+
+using BlockSignatures = std::vector<std::unordered_set<std::string>>;
+
+bool held_whole(const BlockSignatures& blocks, const std::vector<std::string>& signatures) {
+    return std::any_of(blocks.begin(), blocks.end(), [&](const auto& set) {
+        return std::all_of(signatures.begin(), signatures.end(), [&](const std::string& s) { return set.count(s) > 0; });
+    });
+}
+
 // get_box_signature hashes the text on every call, and the same line items come back for
 // every candidate: each worker remembers the signatures it computed, keyed by box, then text.
 class SignatureMemo {
@@ -71,6 +84,9 @@ public:
         for (const auto& group : separates) {
             separate_parts_.push_back(part_of_each_signature(group));
             for (const auto& [signature, part] : separate_parts_.back()) wanted_.insert(signature);
+            for (const auto& part : group.parts) {
+                if (part.size() >= 2) whole_parts_.push_back(part);
+            }
         }
     }
 
@@ -79,8 +95,10 @@ public:
         content.update(candidate.to_json());
         const Config config(std::move(content));
         const auto blocks = grouping_.make_blocks(items_, image_height_, config, 1, image_width_, nullptr);
-        const int violations = count_violations(constrained_signatures(blocks, memo));
-        const double score = -10000.0 * violations + 0.1 * static_cast<double>(blocks.size()) - 0.05 * distance(candidate);
+        const BlockSignatures sets = constrained_signatures(blocks, memo);
+        const int violations = count_violations(sets);
+        const double score = -10000.0 * violations - kSplitPartPenalty * split_parts(sets) +
+                             0.1 * static_cast<double>(blocks.size()) - 0.05 * distance(candidate);
         return {violations, score};
     }
 
@@ -136,13 +154,10 @@ private:
         return sets;
     }
 
-    int count_violations(const std::vector<std::unordered_set<std::string>>& blocks) const {
+    int count_violations(const BlockSignatures& blocks) const {
         int violations = 0;
         for (const auto& group : merges_) {
-            const bool together = std::any_of(blocks.begin(), blocks.end(), [&](const auto& set) {
-                return std::all_of(group.begin(), group.end(), [&](const std::string& s) { return set.count(s) > 0; });
-            });
-            if (!together) ++violations;
+            if (!held_whole(blocks, group)) ++violations;
         }
         for (const auto& part_of : separate_parts_) {
             for (const auto& set : blocks) {
@@ -150,6 +165,11 @@ private:
             }
         }
         return violations;
+    }
+
+    int split_parts(const BlockSignatures& blocks) const {
+        return static_cast<int>(std::count_if(whole_parts_.begin(), whole_parts_.end(),
+                                              [&](const auto& part) { return !held_whole(blocks, part); }));
     }
 
     static bool holds_two_parts(const std::unordered_set<std::string>& block,
@@ -177,6 +197,8 @@ private:
     const MergeGroups& merges_;
     // Per separate group, the part of each of its signatures.
     std::vector<std::unordered_map<std::string, std::size_t>> separate_parts_;
+    // The parts of more than one line, which the score prefers to see whole.
+    std::vector<std::vector<std::string>> whole_parts_;
     double base_x_ = 90, base_y_ = 58, base_r_ = 1.8, base_t_ = 25;
     std::unordered_set<std::string> wanted_;
 };

@@ -5,7 +5,8 @@
 // then steepest-ascent refinement of the best one; among candidates that satisfy every
 // constraint the score prefers the one that merges least and stays nearest the current
 // settings. Answers are cached by constraint set for as long as the solver lives. A separate
-// group counts one violation per block that holds lines of two of its parts.
+// group counts one violation per block that holds lines of two of its parts; a part that ends
+// up split costs score, not a violation, so the blocks kept apart stay whole where they can.
 //
 // Threads: `solve` is called from one thread at a time. It evaluates candidates on a small
 // pool of its own threads, so the grouping stage it is given must allow concurrent
