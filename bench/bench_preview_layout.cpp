@@ -60,7 +60,8 @@ void BM_DrawPreviewLayout100Items(benchmark::State& bench) {
     window.resize(960, 540);
     window.show();
     QApplication::processEvents();
-    const MergeGroups merges, separates;
+    const MergeGroups merges;
+    const SeparateGroups separates;
     for (auto _ : bench) {
         window.draw_preview_layout({merges, separates}, {});
         benchmark::DoNotOptimize(window.canvas_image().constBits());

@@ -2,7 +2,9 @@
 // Whole-file writes that never leave a half-written file behind: the bytes go to a
 // temporary file beside the target, are flushed to disk, and only then renamed over it.
 
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace qvo {
@@ -10,6 +12,11 @@ namespace qvo {
 // Whether the bytes must be on disk before the rename (settings, user data) or only need
 // to replace the old file in one step (debug output written many times a second).
 enum class Durability { flushed, replace_only };
+
+// The most bytes the temporary file's name adds to the target's: ".tmp.", the process id, ".",
+// a counter. A target whose name is within this of the file system's limit cannot be written.
+inline constexpr std::size_t TEMP_NAME_SUFFIX_MAX_BYTES =
+    5 + (std::numeric_limits<int>::digits10 + 1) + 1 + (std::numeric_limits<unsigned>::digits10 + 1);
 
 // Writes `bytes` to a new temporary file next to `target` and returns its path.
 // Throws std::system_error on failure (nothing is left behind then).

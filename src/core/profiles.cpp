@@ -10,6 +10,7 @@
 #include "core/defaults.h"
 #include "core/json_file.h"
 #include "core/paths.h"
+#include "core/unicode_text.h"
 #include "log/log_utils.h"
 
 namespace qvo {
@@ -19,16 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kExtension = ".json";
-// The longest name whose file name (with ".json") still fits common file systems.
-constexpr std::size_t kMaxNameBytes = 250;
-
-std::string trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
-}
+// Bytes in a file name on the usual file systems; Windows counts UTF-16 units, never more
+// than the UTF-8 bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
+// The profile is written under a temporary name first, which must fit too.
+constexpr std::size_t kMaxNameBytes = kMaxFileNameBytes - kExtension.size() - TEMP_NAME_SUFFIX_MAX_BYTES;
 
 // Characters Windows refuses in file names, besides control characters; '/' and '\' are
 // also the path separators of the two systems.
@@ -71,15 +67,19 @@ void remove_legacy_copy(const std::string& name, const fs::path& program_folder)
 }  // namespace
 
 std::optional<std::string> valid_profile_name(std::string_view name) {
-    std::string trimmed = trim(name);
-    if (trimmed.empty() || trimmed == PROFILE_NAME_PLACEHOLDER || trimmed.size() > kMaxNameBytes) return std::nullopt;
-    if (trimmed == "." || trimmed == "..") return std::nullopt;
-    if (std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return forbidden_char(static_cast<unsigned char>(c)); }))
+    std::string plain = trimmed(name);
+    if (plain.empty() || plain == PROFILE_NAME_PLACEHOLDER || plain.size() > kMaxNameBytes) return std::nullopt;
+    if (plain == "." || plain == "..") return std::nullopt;
+    if (std::any_of(plain.begin(), plain.end(), [](char c) { return forbidden_char(static_cast<unsigned char>(c)); }))
         return std::nullopt;
     // Windows drops trailing dots from file names, so "a." would name the file of "a".
-    if (trimmed.back() == '.' || reserved_device_name(trimmed) || names_grammar_rule_file(trimmed)) return std::nullopt;
-    return trimmed;
+    if (plain.back() == '.' || reserved_device_name(plain) || names_grammar_rule_file(plain)) return std::nullopt;
+    return plain;
 }
+
+bool profile_name_too_long(std::string_view name) { return trimmed(name).size() > kMaxNameBytes; }
+
+std::size_t max_profile_name_bytes() { return kMaxNameBytes; }
 
 fs::path profile_path(const std::string& name) { return profile_path(profiles_dir(), name); }
 
@@ -89,18 +89,25 @@ fs::path profile_path(const fs::path& folder, const std::string& name) {
 
 std::vector<std::string> get_all_profiles(const Config& config) {
     const fs::path folder = profiles_dir();
-    fs::create_directories(folder);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::error_code ec;
-        if (!entry.is_regular_file(ec)) continue;
-        const std::string file = entry.path().filename().string();
-        if (file.size() > kExtension.size() && file.ends_with(kExtension))
-            names.push_back(file.substr(0, file.size() - kExtension.size()));
-    }
-    if (names.empty()) {
-        save_profile_file(std::string(DEFAULT_PROFILE), config.snapshot());
-        return {std::string(DEFAULT_PROFILE)};
+    try {
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::error_code ec;
+            if (!entry.is_regular_file(ec)) continue;
+            const std::string file = entry.path().filename().string();
+            if (file.size() > kExtension.size() && file.ends_with(kExtension))
+                names.push_back(file.substr(0, file.size() - kExtension.size()));
+        }
+        if (names.empty()) {
+            save_profile_file(std::string(DEFAULT_PROFILE), config.snapshot());
+            return {std::string(DEFAULT_PROFILE)};
+        }
+    } catch (const std::exception&) {
+        // A folder that could not be listed may still hold a "Default" profile: nothing is
+        // written, and the list stays empty rather than half read.
+        log_exception(app_log(), "[Profile] Failed to list profiles");
+        return {};
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -17,16 +17,24 @@ inline constexpr std::string_view DEFAULT_PROFILE = "Default";
 // What the new-name field shows as a hint; never a name.
 inline constexpr std::string_view PROFILE_NAME_PLACEHOLDER = "새 프로필 이름";
 
-// The trimmed name when it can name a profile file directly inside the profiles folder,
-// on this system and on Windows without taking the grammar rule file's place; nothing otherwise.
+// The trimmed name (Unicode white space) when it can name a profile file directly inside the
+// profiles folder, on this system and on Windows, without taking the grammar rule file's
+// place, and short enough to be written there; nothing otherwise.
 std::optional<std::string> valid_profile_name(std::string_view name);
+
+// Whether `name`, trimmed, is too long to be written: its file name and the temporary one
+// written first must fit the 255 bytes that file systems allow.
+bool profile_name_too_long(std::string_view name);
+// The longest name in bytes that `valid_profile_name` accepts.
+std::size_t max_profile_name_bytes();
 
 // `folder`/<name>.json; the name must have passed valid_profile_name.
 std::filesystem::path profile_path(const std::string& name);
 std::filesystem::path profile_path(const std::filesystem::path& folder, const std::string& name);
 
 // Sorted names of all .json files in the profiles folder (created if missing). An empty
-// folder first gets "Default", written from `config`.
+// folder first gets "Default", written from `config`. Never throws: a folder that cannot be
+// made or read is logged and lists nothing, and nothing is written into it then.
 std::vector<std::string> get_all_profiles(const Config& config);
 
 // Writes `data` as the profile file of `name`, replacing any file of that name. Throws on

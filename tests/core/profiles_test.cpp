@@ -59,6 +59,8 @@ TEST_F(Profiles, NameRulesKeepEveryAcceptedNameInsideTheFolder) {
         {"grammar_rules_config", nullptr},  // the grammar rule file shares the folder
         {" Grammar_Rules_Config ", nullptr},
         {"grammar_rules", "grammar_rules"},
+        {"\u3000대화창\u00A0", "대화창"},  // white space as Unicode has it, not only ASCII's
+        {"\u2003\u200A", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -71,8 +73,44 @@ TEST_F(Profiles, NameRulesKeepEveryAcceptedNameInsideTheFolder) {
         EXPECT_EQ(*name, c.expected);
         EXPECT_EQ(profile_path(*name).parent_path(), profiles_dir());
     }
-    EXPECT_FALSE(valid_profile_name(std::string(251, 'a')).has_value());
-    EXPECT_TRUE(valid_profile_name(std::string(250, 'a')).has_value());
+}
+
+// The file is written beside its final name first, under a longer temporary name: a name is
+// refused when that one would not fit, never accepted and then failed at the write.
+TEST_F(Profiles, EveryAcceptedNameCanBeWrittenAndLongerOnesAreRefusedBeforeTrying) {
+    std::size_t longest_ascii = 0;
+    for (const std::string& unit : {std::string("a"), std::string("가")}) {
+        for (std::size_t count = 1; count * unit.size() <= 260; ++count) {
+            std::string name;
+            for (std::size_t i = 0; i < count; ++i) name += unit;
+            SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+            if (!valid_profile_name(name)) {
+                EXPECT_TRUE(profile_name_too_long(name));
+                continue;
+            }
+            EXPECT_FALSE(profile_name_too_long(name));
+            if (unit == "a") longest_ascii = name.size();
+            ASSERT_NO_THROW(save_profile_file(name, Json::object()));
+            EXPECT_TRUE(fs::exists(profile_path(name)));
+        }
+    }
+    EXPECT_GE(longest_ascii, 200u) << "long names stay possible";
+    EXPECT_FALSE(valid_profile_name(std::string(250, 'a')));
+    EXPECT_FALSE(profile_name_too_long("a/b")) << "refused, but not for its length";
+}
+
+// An unreadable folder lists nothing; writing "Default" there could replace a profile that
+// only could not be listed.
+TEST_F(Profiles, AFolderThatCannotBeReadListsNothingAndIsLogged) {
+    fs::create_directories(profiles_dir().parent_path());
+    test::write_file(profiles_dir(), "not a folder");
+    Config config(Json::object());
+    std::vector<std::string> names{"stale"};
+    EXPECT_NO_THROW(names = get_all_profiles(config));
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(test::read_file(profiles_dir()), "not a folder");
+    EXPECT_EQ(test::count_log_lines("app.log", "[Profile] Failed to list profiles"), 1);
+    fs::remove(profiles_dir());
 }
 
 TEST_F(Profiles, EmptyFolderGetsDefaultFromTheCurrentConfiguration) {
@@ -155,6 +193,7 @@ TEST_F(Profiles, UnreadableProfileLeavesTheConfigurationUntouched) {
 }
 
 TEST_F(Profiles, DeletingRemovesTheLegacyCopyAndLogsTheOutcome) {
+    const int logged_before = test::count_log_lines("app.log", "[Profile]");
     test::TempDir program;
     fs::create_directories(program / "profiles");
     test::write_file(program / "profiles" / "Game.json", "{}");
@@ -178,7 +217,7 @@ TEST_F(Profiles, DeletingRemovesTheLegacyCopyAndLogsTheOutcome) {
 
     // Without any file nothing fails and nothing is logged.
     EXPECT_NO_THROW(delete_profile_file("Nothing", program.path()));
-    EXPECT_EQ(test::count_log_lines("app.log", "[Profile]"), 2);
+    EXPECT_EQ(test::count_log_lines("app.log", "[Profile]"), logged_before + 2);
 }
 
 }  // namespace

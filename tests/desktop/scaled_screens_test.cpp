@@ -42,7 +42,8 @@ struct ScopedEnv {
 struct PreviewHost final : PreviewWindowHost {
     PreviewWindow* window = nullptr;
     MergeGroups none;
-    void draw_preview_layout() override { qvo::draw_preview_layout(window, {none, none}, {}); }
+    SeparateGroups no_separates;
+    void draw_preview_layout() override { qvo::draw_preview_layout(window, {none, no_separates}, {}); }
     void action_undo() override {}
     void action_redo() override {}
     void show_ocr_context_menu(QPoint) override {}

@@ -13,6 +13,8 @@ namespace {
 
 using Outcome = GroupingEdits::UnmergeOutcome;
 
+SeparateGroup lines(const std::vector<std::string>& signatures) { return SeparateGroup::of_lines(signatures); }
+
 OcrItem line(const std::string& text, int x1, int y1, int x2, int y2) {
     return make_ocr_item(0, text, 0.9, {x1, y1, x2, y2});
 }
@@ -60,28 +62,49 @@ protected:
     GroupingEdits edits;
 };
 
-TEST_F(GroupingEditsTest, MergeAndSeparateNeedTwoSignatures) {
+TEST_F(GroupingEditsTest, MergeNeedsTwoSignaturesAndSeparateTwoBlocks) {
     EXPECT_FALSE(edits.merge({}));
     EXPECT_FALSE(edits.merge({"a"}));
-    EXPECT_FALSE(edits.separate({"a"}));
+    EXPECT_FALSE(edits.separate(lines({"a"})));
+    EXPECT_FALSE(edits.separate(SeparateGroup{{{"a", "b"}}})) << "one block alone keeps nothing apart";
+    EXPECT_FALSE(edits.separate(SeparateGroup{{{"a", "b"}, {}}}));
     EXPECT_FALSE(edits.can_undo()) << "a refused command records nothing";
 
     EXPECT_TRUE(edits.merge({"b", "a"}));
-    EXPECT_TRUE(edits.separate({"c", "d", "e"}));
+    EXPECT_TRUE(edits.separate(SeparateGroup{{{"c", "d"}, {}, {"e"}}}));
     EXPECT_EQ(edits.user_merges(), (MergeGroups{{"a", "b"}}));
-    EXPECT_EQ(edits.user_separates(), (MergeGroups{{"c", "d", "e"}}));
+    EXPECT_EQ(edits.user_separates(), (SeparateGroups{SeparateGroup{{{"c", "d"}, {"e"}}}}));
     EXPECT_TRUE(edits.locked_groups().empty());
 }
 
+TEST_F(GroupingEditsTest, KeepSeparateRecordsTheSelectedLinesOfEachBlockAsOnePart) {
+    const OcrItem a1 = line("first line", 10, 10, 200, 30), a2 = line("second line", 10, 40, 200, 60);
+    const OcrItem b1 = line("elsewhere", 10, 300, 200, 320), b2 = line("below it", 10, 330, 200, 350);
+    const std::vector<TranslationBlock> blocks = {make_block(1, {a1, a2}), make_block(2, {b1, b2})};
+    const auto sig = [](const OcrItem& it) { return get_box_signature(it); };
+    const std::string stale = "00000000_0_0_5_5";
+    struct Case {
+        std::set<std::string> selected;
+        SeparateGroup expected;
+    } cases[] = {
+        {{sig(a1), sig(a2), sig(b1), sig(b2)}, {{{sig(a1), sig(a2)}, {sig(b1), sig(b2)}}}},
+        {{sig(a2), sig(b1)}, lines({sig(a2), sig(b1)})},  // one line of each block: as single lines
+        {{sig(a1), sig(a2), stale}, {{{sig(a1), sig(a2)}, {stale}}}},  // a line no block holds stands alone
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(separate_group_of_selection(blocks, c.selected), c.expected);
+}
+
 TEST_F(GroupingEditsTest, UnmergeDropsEveryGroupHoldingASelectedSignature) {
-    edits.replace_constraints({{"a", "b"}, {"c", "d"}, {"b", "e"}}, {{"b", "x"}, {"y", "z"}}, {{"locked"}});
+    edits.replace_constraints({{"a", "b"}, {"c", "d"}, {"b", "e"}},
+                              {lines({"b", "x"}), lines({"y", "z"}), SeparateGroup{{{"p", "b"}, {"q"}}}}, {{"locked"}});
 
     EXPECT_EQ(edits.unmerge({}), Outcome::rejected);
     EXPECT_FALSE(edits.can_undo());
 
     EXPECT_EQ(edits.unmerge({"b"}), Outcome::removed);
     EXPECT_EQ(edits.user_merges(), (MergeGroups{{"c", "d"}}));
-    EXPECT_EQ(edits.user_separates(), (MergeGroups{{"y", "z"}}));
+    EXPECT_EQ(edits.user_separates(), (SeparateGroups{lines({"y", "z"})})) << "a line inside a part counts too";
     EXPECT_EQ(edits.locked_groups(), (MergeGroups{{"locked"}})) << "no edit touches the locked groups";
 
     EXPECT_EQ(edits.unmerge({"unknown"}), Outcome::nothing_removed);
@@ -91,7 +114,7 @@ TEST_F(GroupingEditsTest, UnmergeDropsEveryGroupHoldingASelectedSignature) {
 TEST_F(GroupingEditsTest, ProfilesReplaceTheListsWithoutAnUndoPoint) {
     int changes = 0;
     edits.set_change_callback([&] { ++changes; });
-    edits.replace_constraints({{"a", "b"}}, {{"c", "d"}}, {{"e"}});
+    edits.replace_constraints({{"a", "b"}}, {lines({"c", "d"})}, {{"e"}});
     EXPECT_FALSE(edits.can_undo());
     EXPECT_EQ(edits.locked_groups(), (MergeGroups{{"e"}}));
     EXPECT_EQ(changes, 1);
@@ -114,7 +137,7 @@ struct Step {
 
 struct Expect {
     MergeGroups merges;
-    MergeGroups separates;
+    std::vector<std::vector<std::string>> separates;  // groups of single lines
     std::map<std::string, double> parameters;
     bool can_undo;
     bool can_redo;
@@ -160,7 +183,9 @@ TEST_F(GroupingEditsTest, HistoryScripts) {
         for (const auto& step : script.steps) {
             switch (step.kind) {
                 case Step::merge: ASSERT_TRUE(history.merge(step.signatures)); break;
-                case Step::separate: ASSERT_TRUE(history.separate(step.signatures)); break;
+                case Step::separate:
+                    ASSERT_TRUE(history.separate(lines({step.signatures.begin(), step.signatures.end()})));
+                    break;
                 case Step::unmerge: history.unmerge(step.signatures); break;
                 case Step::set: cfg.set(step.key, step.value); break;
                 case Step::undo: ASSERT_EQ(history.undo(), step.result); break;
@@ -169,7 +194,9 @@ TEST_F(GroupingEditsTest, HistoryScripts) {
             }
         }
         EXPECT_EQ(history.user_merges(), script.expect.merges);
-        EXPECT_EQ(history.user_separates(), script.expect.separates);
+        SeparateGroups separates;
+        for (const auto& group : script.expect.separates) separates.push_back(lines(group));
+        EXPECT_EQ(history.user_separates(), separates);
         for (const auto& [key, value] : script.expect.parameters) EXPECT_EQ(cfg.get_double(key, -1), value) << key;
         EXPECT_EQ(history.can_undo(), script.expect.can_undo);
         EXPECT_EQ(history.can_redo(), script.expect.can_redo);

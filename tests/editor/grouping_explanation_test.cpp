@@ -48,7 +48,8 @@ protected:
     }
 
     Config config;
-    MergeGroups merges, separates;
+    MergeGroups merges;
+    SeparateGroups separates;
 };
 
 // Line pairs under the default limits (gap 58 px or 1.8 mean heights, centre tolerance 25,
@@ -129,10 +130,20 @@ TEST_F(GroupingExplanationTest, UserConstraintsNeedBothLinesInOneGroup) {
     const OcrItem a = typed_line(kLong, 100, 100, 500, 130), b = typed_line(kLong, 100, 140, 480, 170);
     const std::string sa = get_box_signature(a), sb = get_box_signature(b);
     merges = {{sa, "other"}, {sb}};
-    separates = {{"x", sb, sa}};
+    separates = {SeparateGroup::of_lines({"x", sb, sa})};
     const RelationRecord r = analyze(a, b);
     EXPECT_FALSE(r.has_user_merge);
     EXPECT_TRUE(r.has_user_separate);
+}
+
+// Keep Separate of whole blocks: lines of one block may stay together, lines of two may not.
+TEST_F(GroupingExplanationTest, ASeparateGroupKeepsApartOnlyLinesOfDifferentBlocks) {
+    const OcrItem a = typed_line(kLong, 100, 100, 500, 130), b = typed_line(kLong, 100, 140, 480, 170);
+    const std::string sa = get_box_signature(a), sb = get_box_signature(b);
+    separates = {SeparateGroup{{{sa, sb}, {"c1", "c2"}}}};
+    EXPECT_FALSE(analyze(a, b).has_user_separate);
+    separates = {SeparateGroup{{{sa, "a2"}, {sb, "c2"}}}};
+    EXPECT_TRUE(analyze(a, b).has_user_separate);
 }
 
 TEST_F(GroupingExplanationTest, TwoLineReportInFull) {
@@ -271,7 +282,7 @@ TEST_F(GroupingExplanationTest, ConstraintMarksMergeFirst) {
     const std::vector<TranslationBlock> blocks = {make_block(1, {a, b})};
 
     merges = {{sa, sb}};
-    separates = {{sb, "elsewhere"}};
+    separates = {SeparateGroup{{{sb}, {"elsewhere"}}}};
     auto lines = report(0, blocks);
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[5], (ReportLine{merge_mark, ReportStyle::pass}));

@@ -6,6 +6,7 @@
 #include "core/defaults.h"
 #include "editor/model/parameter_solver.h"
 #include "editor/model/search_outcome.h"
+#include "editor/model/structure_profiles.h"
 #include "solver_fixture.h"
 
 namespace qvo {
@@ -19,6 +20,8 @@ using test::paragraph_pair;
 using test::RecordingGrouping;
 using test::screen;
 using test::sig;
+
+SeparateGroup lines(const std::vector<std::string>& signatures) { return SeparateGroup::of_lines(signatures); }
 
 std::unique_ptr<Config> config_with(const GroupingCandidate& c) {
     auto config = std::make_unique<Config>(DEFAULTS());
@@ -97,7 +100,8 @@ TEST(ParameterSolverTest, MergeAcrossASeventyPixelGapMergesLeastAndStaysNearTheS
 struct UnsolvableCase {
     const char* name;
     std::vector<OcrItem> items;
-    MergeGroups merges, separates;
+    MergeGroups merges;
+    SeparateGroups separates;
     double ratio;
     int violations;
     SearchOutcome::Action action;
@@ -114,14 +118,15 @@ std::vector<UnsolvableCase> unsolvable_cases() {
     const std::string m0 = sig(m[0]), m1 = sig(m[1]), m2 = sig(m[2]), m3 = sig(m[3]);
     using Action = SearchOutcome::Action;
     return {
-        {"separate group chained under every candidate", screen(stuck, m), {}, {{a, b}}, 0.0, 1, Action::warn},
+        {"separate group chained under every candidate", screen(stuck, m), {}, {lines({a, b})}, 0.0, 1, Action::warn},
         {"merge and separate of the same lines", screen(apart, m), {{sig(apart[0]), sig(apart[1])}},
-         {{sig(apart[1]), sig(apart[0])}}, 0.5, 1, Action::warn},
+         {lines({sig(apart[1]), sig(apart[0])})}, 0.5, 1, Action::warn},
         {"ten constraints, one violated", screen(stuck, m), {},
-         {{m0, m1}, {m0, m2}, {m0, m3}, {m1, m2}, {m1, m3}, {m2, m3}, {a, m0}, {b, m1}, {a, m3}, {a, b}}, 0.9, 1,
-         Action::ask},
+         {lines({m0, m1}), lines({m0, m2}), lines({m0, m3}), lines({m1, m2}), lines({m1, m3}), lines({m2, m3}),
+          lines({a, m0}), lines({b, m1}), lines({a, m3}), lines({a, b})},
+         0.9, 1, Action::ask},
         {"one separate group split over three chained pairs", screen(p1, p2, p3, m), {},
-         {{sig(p1[0]), sig(p1[1]), sig(p2[0]), sig(p2[1]), sig(p3[0]), sig(p3[1])}}, -2.0, 3, Action::warn},
+         {lines({sig(p1[0]), sig(p1[1]), sig(p2[0]), sig(p2[1]), sig(p3[0]), sig(p3[1])})}, -2.0, 3, Action::warn},
         {"signature no line item has", screen(apart, m),
          {{sig(apart[0]), sig(apart[1])}, {sig(apart[0]), "deadbeef_100_300_700_320"}}, {}, 0.5, 1, Action::warn},
     };
@@ -154,10 +159,65 @@ TEST(ParameterSolverTest, AskingAboutNinetyPercentNamesTheUnsolvedConstraint) {
               "미해결 조건: 제약조건 1개를 만족하는 해를 찾을 수 없습니다.");
 }
 
+// Keep Separate of whole blocks: a block breaks the group only when it holds lines of two of
+// its parts. Two paragraphs of lines 10 pixels apart, the second 30 pixels below the first:
+// the settings chain all four lines, the tightest candidates none. And four touching lines,
+// chained under every candidate.
+struct SeparateCase {
+    const char* name;
+    std::vector<OcrItem> items;
+    SeparateGroups separates;
+    double ratio;
+    std::vector<std::pair<OcrItem, OcrItem>> together, apart;  // under the chosen settings
+};
+
+std::vector<SeparateCase> separate_cases() {
+    const auto p1 = paragraph_pair(1, 100, 300, 10), p2 = paragraph_pair(3, 100, 380, 10);
+    const auto stack = screen(paragraph_pair(5, 100, 600, 0), paragraph_pair(7, 100, 640, 0));
+    const auto m = menu(10);
+    const auto two = screen(p1, p2, m), four = screen(stack, m);
+    const std::string a1 = sig(p1[0]), a2 = sig(p1[1]), b1 = sig(p2[0]), b2 = sig(p2[1]);
+    const auto profile_separates = [&](int version, const Json& separates) {
+        Json content = {{"profile_version", version}, {"layout_features", Json::object()}};
+        content["constraints"] = {{"user_separates", separates}};
+        return parse_structure_profile(content).constraints.user_separates;
+    };
+    return {
+        {"two paragraphs kept apart stay whole", two, {SeparateGroup{{{a1, a2}, {b1, b2}}}}, 1.0,
+         {{p1[0], p1[1]}, {p2[0], p2[1]}}, {{p1[1], p2[0]}}},
+        {"lines of two selected blocks in one block", four,
+         {SeparateGroup{{{sig(stack[0]), sig(stack[1])}, {sig(stack[2]), sig(stack[3])}}}}, 0.0, {}, {}},
+        {"one line of each block, as single lines always were", two, {lines({a2, b1})}, 1.0, {}, {{p1[1], p2[0]}}},
+        {"every line on its own splits the paragraphs", two, {lines({a1, a2, b1, b2})}, 1.0, {},
+         {{p1[0], p1[1]}, {p2[0], p2[1]}, {p1[1], p2[0]}}},
+        {"a version 1 profile keeps every line apart", two, profile_separates(1, Json::array({Json{a1, a2, b1, b2}})),
+         1.0, {}, {{p1[0], p1[1]}, {p2[0], p2[1]}, {p1[1], p2[0]}}},
+        {"a version 2 profile keeps its blocks apart", two,
+         profile_separates(2, Json::array({Json::array({Json{a1, a2}, Json{b1, b2}})})), 1.0,
+         {{p1[0], p1[1]}, {p2[0], p2[1]}}, {{p1[1], p2[0]}}},
+    };
+}
+
+TEST(ParameterSolverTest, KeepSeparateIsBrokenOnlyByLinesOfTwoSelectedBlocksInOneBlock) {
+    ASSERT_TRUE(together(blocks_under(separate_cases()[0].items, {90, 58, 1.8, 25}), separate_cases()[0].apart[0].first,
+                         separate_cases()[0].apart[0].second))
+        << "the settings join the paragraphs, so the search has work to do";
+    for (const auto& c : separate_cases()) {
+        SCOPED_TRACE(c.name);
+        RecordingGrouping grouping;
+        GridSearchParameterSolver solver(grouping);
+        const SolverResult result = solver.solve(c.items, kHeight, kWidth, Config(DEFAULTS()), {}, c.separates);
+        EXPECT_DOUBLE_EQ(result.satisfaction_ratio, c.ratio);
+        const auto chosen = blocks_under(c.items, candidate_of(result.patch));
+        for (const auto& [a, b] : c.together) EXPECT_TRUE(together(chosen, a, b)) << a.text << " / " << b.text;
+        for (const auto& [a, b] : c.apart) EXPECT_FALSE(together(chosen, a, b)) << a.text << " / " << b.text;
+    }
+}
+
 // Only interface lines: every candidate gives the same blocks, so the distance decides.
 struct MenuScreen {
     std::vector<OcrItem> items = menu(1);
-    MergeGroups separates{{sig(items[0]), sig(items[1])}};
+    SeparateGroups separates{lines({sig(items[0]), sig(items[1])})};
 };
 
 TEST(ParameterSolverTest, RefinementNeighboursAreLiftedToTheFloors) {
@@ -195,7 +255,7 @@ TEST(ParameterSolverTest, RepeatedConstraintSetIsAnsweredFromTheCacheWithoutGrou
     const GapScreen s;
     RecordingGrouping grouping;
     GridSearchParameterSolver solver(grouping);
-    const MergeGroups separates{{sig(s.third), sig(s.pair[1])}};
+    const SeparateGroups separates{lines({sig(s.third), sig(s.pair[1])})};
     const SolverResult first = solver.solve(s.items, kHeight, kWidth, Config(DEFAULTS()), s.merges, separates);
     const auto calls = grouping.call_count();
 
@@ -218,23 +278,43 @@ TEST(ParameterSolverTest, RepeatedConstraintSetIsAnsweredFromTheCacheWithoutGrou
 }
 
 TEST(ConstraintCacheTest, KeyHashesTheSortedGroupsAndIgnoresTheirOrder) {
-    EXPECT_EQ(ConstraintCacheManager::get_cache_key({{"b", "a"}, {"c"}}, {{"e", "d"}}),
-              "b73c1097fde9141365b345b2bbfb1fa8");  // MD5 of "merges:a|b,c|seps:d|e"
-    EXPECT_EQ(ConstraintCacheManager::get_cache_key({{"c"}, {"a", "b"}}, {{"d", "e"}}),
-              ConstraintCacheManager::get_cache_key({{"b", "a"}, {"c"}}, {{"e", "d"}}));
-    EXPECT_NE(ConstraintCacheManager::get_cache_key({{"a", "b"}}, {}), ConstraintCacheManager::get_cache_key({}, {{"a", "b"}}));
-    EXPECT_NE(ConstraintCacheManager::get_cache_key({{"a", "b"}}, {}),
-              ConstraintCacheManager::get_cache_key({{"a"}, {"b"}}, {}));
+    const auto key = &ConstraintCacheManager::get_cache_key;
+    EXPECT_EQ(key({{"b", "a"}, {"c"}}, {lines({"e", "d"})}),
+              "89d668c1af92de2d508e5c1f34af4e87");  // MD5 of "merges:[a|b],[c]|seps:[d/e]"
+    EXPECT_EQ(key({{"c"}, {"a", "b"}}, {lines({"d", "e"})}), key({{"b", "a"}, {"c"}}, {lines({"e", "d"})}));
+    EXPECT_EQ(key({}, {SeparateGroup{{{"b", "a"}, {"d", "c"}}}}), key({}, {SeparateGroup{{{"c", "d"}, {"a", "b"}}}}));
+    EXPECT_NE(key({{"a", "b"}}, {}), key({}, {lines({"a", "b"})}));
+    EXPECT_NE(key({{"a", "b"}}, {}), key({{"a"}, {"b"}}, {}));
+    // Two blocks kept apart whole ask something else than their four lines kept apart.
+    EXPECT_NE(key({}, {SeparateGroup{{{"a", "b"}, {"c", "d"}}}}), key({}, {lines({"a", "b", "c", "d"})}));
+    EXPECT_NE(key({}, {SeparateGroup{{{"a", "b"}, {"c"}}}}), key({}, {SeparateGroup{{{"a"}, {"b", "c"}}}}));
 
     ConstraintCacheManager cache;
-    const std::string key = ConstraintCacheManager::get_cache_key({{"a", "b"}}, {});
-    EXPECT_FALSE(cache.lookup(key));
-    cache.store(key, {Json{{"group_max_y_gap", 70}}, 0.5, "m"});
-    const auto found = cache.lookup(key);
+    const std::string stored = key({{"a", "b"}}, {});
+    EXPECT_FALSE(cache.lookup(stored));
+    cache.store(stored, {Json{{"group_max_y_gap", 70}}, 0.5, "m"});
+    const auto found = cache.lookup(stored);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->patch, (Json{{"group_max_y_gap", 70}}));
     EXPECT_EQ(found->satisfaction_ratio, 0.5);
     EXPECT_EQ(found->message, "m");
+}
+
+// An empty group is still counted as a constraint, so its answer is not the answer to no
+// constraints at all.
+TEST(ConstraintCacheTest, AnEmptyGroupIsPartOfTheKey) {
+    const auto key = &ConstraintCacheManager::get_cache_key;
+    EXPECT_NE(key({{}}, {}), key({}, {}));
+    EXPECT_NE(key({}, {SeparateGroup{}}), key({}, {}));
+    EXPECT_NE(key({{}, {}}, {}), key({{}}, {}));
+    EXPECT_NE(key({{"a", "b"}, {}}, {}), key({{"a", "b"}}, {}));
+
+    const GapScreen s;
+    RecordingGrouping grouping;
+    GridSearchParameterSolver solver(grouping);
+    const Config current(DEFAULTS());
+    ASSERT_EQ(solver.solve(s.items, kHeight, kWidth, current, {{}}, {}).patch.size(), 4u);
+    EXPECT_TRUE(solver.solve(s.items, kHeight, kWidth, current, {}, {}).patch.empty());
 }
 
 // 29 lines: stacked paragraphs in three columns, a menu, a single line.
@@ -258,7 +338,8 @@ struct ParallelCase {
     const char* name;
     std::vector<OcrItem> items;
     GroupingCandidate settings;
-    MergeGroups merges, separates;
+    MergeGroups merges;
+    SeparateGroups separates;
 };
 
 TEST(ParameterSolverConcurrentTest, ParallelSearchChoosesWhatTheSequentialSearchChooses) {
@@ -269,9 +350,9 @@ TEST(ParameterSolverConcurrentTest, ParallelSearchChoosesWhatTheSequentialSearch
         {"gap merge", gap.items, {90, 58, 1.8, 25}, gap.merges, {}},
         {"equal candidates", m.items, {25, 15, 0.6, 12}, {}, m.separates},
         {"floors", m.items, {10, 4, 0.2, 5}, {}, m.separates},
-        {"contradiction", gap.items, {90, 58, 1.8, 25}, gap.merges, gap.merges},
+        {"contradiction", gap.items, {90, 58, 1.8, 25}, gap.merges, {lines(gap.merges[0])}},
         {"busy screen", busy, {70, 30, 1.0, 20}, {{sig(busy[1]), sig(busy[2])}, {sig(busy[9]), sig(busy[10])}},
-         {{sig(busy[0]), sig(busy[8])}}},
+         {lines({sig(busy[0]), sig(busy[8])}), SeparateGroup{{{sig(busy[12]), sig(busy[13])}, {sig(busy[14])}}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -81,23 +81,27 @@ TEST(BlockOutlineStyle, FirstMatchingRowWins) {
     const MergeGroups none;
     const MergeGroups merged = {{signature(a), signature(b)}};
     const MergeGroups half_merged = {{signature(a), other}};
-    const MergeGroups separated = {{other, signature(b)}};
+    const SeparateGroups apart;
+    const SeparateGroups separated = {SeparateGroup::of_lines({other, signature(b)})};
+    // Kept apart from another block as a whole: the block holds one part entirely.
+    const SeparateGroups kept_whole = {SeparateGroup{{{signature(a), signature(b)}, {other}}}};
     struct Case {
         const char* name;
         const TranslationBlock& block;
         std::set<std::string> selected;
         const MergeGroups& merges;
-        const MergeGroups& separates;
+        const SeparateGroups& separates;
         BlockOutlineStyle expected;
     } cases[] = {
-        {"single", single, {}, none, none, {"#5D3FD3", 2, "#FFFFFF"}},
-        {"paragraph", pair, {}, none, none, {"#3399FF", 2, "#FFFFFF"}},
-        {"merged", pair, {}, merged, none, {"#33FF33", 2, "#000000"}},
-        {"one shared signature merges nothing", pair, {}, half_merged, none, {"#3399FF", 2, "#FFFFFF"}},
+        {"single", single, {}, none, apart, {"#5D3FD3", 2, "#FFFFFF"}},
+        {"paragraph", pair, {}, none, apart, {"#3399FF", 2, "#FFFFFF"}},
+        {"merged", pair, {}, merged, apart, {"#33FF33", 2, "#000000"}},
+        {"one shared signature merges nothing", pair, {}, half_merged, apart, {"#3399FF", 2, "#FFFFFF"}},
         {"separated through one signature", pair, {}, merged, separated, {"#FF3333", 2, "#FFFFFF"}},
-        {"selected and merged", pair, {signature(b)}, merged, none, {"#FFD700", 3, "#000000"}},
+        {"kept apart as a whole block", pair, {}, none, kept_whole, {"#FF3333", 2, "#FFFFFF"}},
+        {"selected and merged", pair, {signature(b)}, merged, apart, {"#FFD700", 3, "#000000"}},
         {"selected and separated", pair, {signature(a)}, none, separated, {"#FFD700", 3, "#000000"}},
-        {"selection of another block", single, {signature(b)}, none, none, {"#5D3FD3", 2, "#FFFFFF"}},
+        {"selection of another block", single, {signature(b)}, none, apart, {"#5D3FD3", 2, "#FFFFFF"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(block_outline_style(c.block, c.selected, c.merges, c.separates), c.expected) << c.name;

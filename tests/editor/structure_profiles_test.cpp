@@ -78,7 +78,7 @@ protected:
         Config config;
         config.set("group_max_x_diff", 111);
         return save_structure_profile({name, frame, items, title, grouping_parameters(config),
-                                       {{{"s1", "s2"}}, {{"s3", "s4"}}, {{"s5"}}}});
+                                       {{{"s1", "s2"}}, {SeparateGroup{{{"s3", "s4"}, {"s6"}}}}, {{"s5"}}}});
     }
 
     static std::optional<StructureMatch> match_dialogue(const std::string& title = "") {
@@ -103,15 +103,16 @@ TEST_F(StructureProfiles, SavedFileHoldsTheSetUpInItsFixedFormat) {
     for (const auto& [key, value] : saved.items()) members.push_back(key);
     EXPECT_EQ(members, (std::vector<std::string>{"profile_version", "game_title", "recent_use_count", "layout_features",
                                                  "parameters", "constraints", "thumbnail_path"}));
-    EXPECT_EQ(saved["profile_version"], 1);
+    EXPECT_EQ(saved["profile_version"], 2);
     EXPECT_EQ(saved["recent_use_count"], 1);
     EXPECT_EQ(saved["layout_features"]["grid_feature"].size(), 100u);
     EXPECT_EQ(saved["parameters"], Json({{"group_max_x_diff", 111}, {"group_max_y_gap", 58}, {"group_y_gap_ratio", 1.8},
                                          {"center_diff_tolerance", 25}, {"min_words_for_paragraph", 2},
                                          {"long_text_relax_x_diff", 190}, {"same_line_max_x_gap", 30}}))
         << "the configuration's value, the fallbacks for missing keys";
-    EXPECT_EQ(saved["constraints"], Json::parse(R"({"user_merges": [["s1", "s2"]], "user_separates": [["s3", "s4"]],
-                                                    "locked_groups": [["s5"]]})"));
+    EXPECT_EQ(saved["constraints"], Json::parse(R"({"user_merges": [["s1", "s2"]], "user_separates": [[["s3", "s4"], ["s6"]]],
+                                                    "locked_groups": [["s5"]]})"))
+        << "a separate group as its parts, the lines of each kept block";
     EXPECT_EQ(saved["thumbnail_path"], (fs::path("profiles") / "structure" / "대화창.jpg").string());
     EXPECT_TRUE(fs::exists(get_app_data_dir() / saved["thumbnail_path"].get<std::string>()));
 }
@@ -167,9 +168,10 @@ TEST_F(StructureProfiles, OnEqualScoresTheFirstFileByNameWins) {
     EXPECT_EQ(match->path, folder() / "a.json");
 }
 
-TEST_F(StructureProfiles, OnlyVersionOneIsOffered) {
+TEST_F(StructureProfiles, OnlyVersionsOneAndTwoAreOffered) {
     const Json features = half_similar_features();
-    write("v2.json", profile_json(features, "Game", 100, 2));
+    write("v3.json", profile_json(features, "Game", 100, 3));
+    write("v0.json", profile_json(features, "Game", 100, 0));
     write("v-text.json", profile_json(features, "Game", 100, "1"));
     write("v-none.json", profile_json(features, "Game", 100, nullptr));
     write("v3-other-layout.json", Json{{"profile_version", 3}, {"fingerprint", "new"}});
@@ -177,19 +179,52 @@ TEST_F(StructureProfiles, OnlyVersionOneIsOffered) {
     EXPECT_EQ(test::count_log_lines("app.log", "v3-other-layout.json"), 0) << "another version is no error";
 
     write("v1.json", profile_json(features, "Game", 0, 1.0));
-    const auto match = match_corner("Game");
+    auto match = match_corner("Game");
     ASSERT_TRUE(match);
     EXPECT_EQ(match->name, "v1");
+    write("v2.json", profile_json(features, "Game", 10, 2));
+    match = match_corner("Game");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->name, "v2");
+}
+
+// Version 1 kept every line of a separate group from every other; version 2 keeps its parts
+// apart. Each file keeps the meaning it was written with, also when its use is counted.
+TEST_F(StructureProfiles, SeparateGroupsKeepTheMeaningOfTheirVersion) {
+    Json old_profile = profile_json(half_similar_features(), "", 1, 1);
+    old_profile["constraints"]["user_separates"] = Json::parse(R"([["a1", "a2", "b1"]])");
+    write("old.json", old_profile);
+    auto match = match_corner("");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->profile.constraints.user_separates, (SeparateGroups{SeparateGroup::of_lines({"a1", "a2", "b1"})}));
+
+    record_structure_profile_use(*match);
+    const Json rewritten = read_saved("old");
+    EXPECT_EQ(rewritten["profile_version"], 2);
+    EXPECT_EQ(rewritten["constraints"]["user_separates"], Json::parse(R"([[["a1"], ["a2"], ["b1"]]])"));
+    match = match_corner("");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->profile.constraints.user_separates, (SeparateGroups{SeparateGroup::of_lines({"a1", "a2", "b1"})}));
+
+    Json new_profile = profile_json(half_similar_features(), "", 1, 2);
+    new_profile["constraints"]["user_separates"] = Json::parse(R"([[["a1", "a2"], ["b1"]]])");
+    write("old.json", new_profile);
+    match = match_corner("");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->profile.constraints.user_separates, (SeparateGroups{SeparateGroup{{{"a1", "a2"}, {"b1"}}}}));
 }
 
 TEST_F(StructureProfiles, UnreadableProfilesAreLoggedAndSkipped) {
     const Json good = profile_json(half_similar_features(), "");
-    Json no_features = good, bad_title = good, bad_count = good, bad_features = good, bad_groups = good;
+    Json no_features = good, bad_title = good, bad_count = good, bad_features = good, bad_groups = good,
+         bad_parts = good;
     no_features.erase("layout_features");
     bad_title["game_title"] = 5;
     bad_count["recent_use_count"] = "many";
     bad_features["layout_features"] = "grid";
     bad_groups["constraints"]["user_merges"] = Json::array({"aaaa0001"});
+    bad_parts["profile_version"] = 2;
+    bad_parts["constraints"]["user_separates"] = Json::parse(R"([["a1", "b1"]])");  // lines where parts belong
     const std::vector<std::pair<std::string, std::string>> broken = {
         {"not-json.json", "{ profile_version: 1"},
         {"a-list.json", "[1, 2]"},
@@ -198,6 +233,7 @@ TEST_F(StructureProfiles, UnreadableProfilesAreLoggedAndSkipped) {
         {"bad-count.json", bad_count.dump()},
         {"bad-features.json", bad_features.dump()},
         {"bad-groups.json", bad_groups.dump()},
+        {"bad-parts.json", bad_parts.dump()},
     };
     for (const auto& [file, bytes] : broken) write_bytes(file, bytes);
     write("z-good.json", good);
@@ -308,6 +344,34 @@ TEST_F(StructureProfiles, AThumbnailThatCannotBeWrittenIsLoggedAndTheProfileStil
     EXPECT_EQ(result.status, StructureSaveResult::Status::saved) << result.error;
     EXPECT_EQ(read_saved("blocked")["recent_use_count"], 1);
     EXPECT_EQ(test::count_log_lines("app.log", "Failed to save structure profile thumbnail: "), 1);
+}
+
+// The profile file is what names the thumbnail: without it, a new thumbnail is an orphan, and
+// the thumbnail of the profile already saved under that name must stay its own.
+TEST_F(StructureProfiles, AProfileThatCannotBeWrittenLeavesNoThumbnailOfItsOwnBehind) {
+    fs::create_directories(folder() / "fresh.json" / "inside");
+    write_bytes("kept.jpg", "the earlier thumbnail");
+    fs::create_directories(folder() / "kept.json" / "inside");
+    for (const std::string name : {"fresh", "kept"}) {
+        SCOPED_TRACE(name);
+        const auto result = save(name, solid_frame(640, 480), dialogue_items());
+        EXPECT_EQ(result.status, StructureSaveResult::Status::failed);
+        EXPECT_FALSE(result.error.empty());
+    }
+    EXPECT_EQ(listing(folder()), (std::vector<std::string>{"fresh.json", "fresh.json/inside", "kept.jpg", "kept.json",
+                                                           "kept.json/inside"}));
+    EXPECT_EQ(test::read_file(folder() / "kept.jpg"), "the earlier thumbnail");
+}
+
+TEST_F(StructureProfiles, ANameTooLongForTheFolderIsRefusedAsSuchBeforeWriting) {
+    const std::string name(250, 'n');
+    const int thumbnail_failures = test::count_log_lines("app.log", "Failed to save structure profile thumbnail");
+    const auto result = save(name, solid_frame(640, 480), dialogue_items());
+    EXPECT_EQ(result.status, StructureSaveResult::Status::failed);
+    EXPECT_NE(result.error.find("profile name is too long"), std::string::npos) << result.error;
+    EXPECT_EQ(listing(folder()), std::vector<std::string>{}) << "nothing written";
+    EXPECT_EQ(test::count_log_lines("app.log", "Failed to save structure profile thumbnail"), thumbnail_failures)
+        << "not even tried";
 }
 
 TEST_F(StructureProfiles, RefusedSavesWriteNothing) {

@@ -99,7 +99,7 @@ void GroupingEditor::show_preview_window() {
 
 void GroupingEditor::draw_preview_layout() {
     const MergeGroups merges = edits_.user_merges();
-    const MergeGroups separates = edits_.user_separates();
+    const SeparateGroups separates = edits_.user_separates();
     qvo::draw_preview_layout(window_.data(), PreviewConstraints{merges, separates}, grammar_pass_);
 }
 
@@ -114,30 +114,28 @@ void GroupingEditor::zone_added() { view_.save_config(); }
 void GroupingEditor::run_parameter_optimization() {
     if (!state_.has_frame() || state_.preview_raw_items.empty()) return;
     if (!solver_) solver_ = std::make_unique<GridSearchParameterSolver>(stages_.grouping);
-    std::optional<SolverResult> result;
+    SolverResult result;
+    SearchOutcome outcome;
     {
         const BusyCursor busy;
         try {
             result = solver_->solve(state_.preview_raw_items, state_.frame.rows, state_.frame.cols, config_,
                                     edits_.user_merges(), edits_.user_separates());
-        } catch (const std::exception&) {
+            outcome = decide_search_outcome(result);
+        } catch (const std::exception& e) {
+            // Nothing says the constraints hold under the current parameters: the edit goes
+            // back, as for a search without a solution.
             log_exception(app_log(), "Parameter search failed");
+            outcome = search_failure_outcome(e.what());
         }
     }
-    if (!result) {
-        // The edit itself still holds (a merge acts on the grouping directly); only the
-        // parameters stay as they were.
-        draw_preview_layout();
-        return;
-    }
-    const SearchOutcome outcome = decide_search_outcome(*result);
     switch (outcome.action) {
         case SearchOutcome::Action::apply:
-            apply_parameters(result->patch);
+            apply_parameters(result.patch);
             return;
         case SearchOutcome::Action::ask:
             if (view_.ask_yes_no(outcome.title, outcome.text))
-                apply_parameters(result->patch);
+                apply_parameters(result.patch);
             else
                 action_undo_silent();
             return;
@@ -162,7 +160,7 @@ void GroupingEditor::action_merge_selected() {
 }
 
 void GroupingEditor::action_separate_selected() {
-    if (!edits_.separate(state_.selected_raw_signatures)) return;
+    if (!edits_.separate(separate_group_of_selection(state_.preview_blocks, state_.selected_raw_signatures))) return;
     state_.selected_raw_signatures.clear();
     run_parameter_optimization();
 }

@@ -33,8 +33,11 @@ bool merged_by_user(const std::set<std::string>& signatures, const MergeGroups& 
     return some_group_shares(merges, signatures, 2);
 }
 
-bool separated_by_user(const std::set<std::string>& signatures, const MergeGroups& separates) {
-    return some_group_shares(separates, signatures, 1);
+bool separated_by_user(const std::set<std::string>& signatures, const SeparateGroups& separates) {
+    return std::any_of(separates.begin(), separates.end(), [&](const SeparateGroup& group) {
+        const auto named = group.signatures();
+        return std::any_of(named.begin(), named.end(), [&](const std::string& s) { return signatures.count(s) > 0; });
+    });
 }
 
 }  // namespace qvo

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "editor/model/separate_groups.h"
 #include "records/records.h"
 
 namespace qvo {
@@ -14,8 +15,8 @@ std::set<std::string> block_signatures(const TranslationBlock& block);
 bool has_selected_item(const TranslationBlock& block, const std::set<std::string>& selected);
 
 // A merge group marks a block when it holds at least two of the block's signatures; a
-// separate group when it holds any one of them.
+// separate group when any of its parts holds any one of them.
 bool merged_by_user(const std::set<std::string>& signatures, const MergeGroups& merges);
-bool separated_by_user(const std::set<std::string>& signatures, const MergeGroups& separates);
+bool separated_by_user(const std::set<std::string>& signatures, const SeparateGroups& separates);
 
 }  // namespace qvo

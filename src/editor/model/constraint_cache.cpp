@@ -18,21 +18,33 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
     return out;
 }
 
-std::string canonical_groups(const MergeGroups& groups) {
+std::string sorted_joined(std::vector<std::string> parts, const char* separator) {
+    std::sort(parts.begin(), parts.end());
+    return joined(parts, separator);
+}
+
+std::string canonical_merges(const MergeGroups& groups) {
     std::vector<std::string> texts;
     texts.reserve(groups.size());
-    for (auto group : groups) {
-        std::sort(group.begin(), group.end());
-        texts.push_back(joined(group, "|"));
+    for (const auto& group : groups) texts.push_back("[" + sorted_joined(group, "|") + "]");
+    return sorted_joined(std::move(texts), ",");
+}
+
+std::string canonical_separates(const SeparateGroups& groups) {
+    std::vector<std::string> texts;
+    texts.reserve(groups.size());
+    for (const auto& group : groups) {
+        std::vector<std::string> parts;
+        for (const auto& part : group.parts) parts.push_back(sorted_joined(part, "|"));
+        texts.push_back("[" + sorted_joined(std::move(parts), "/") + "]");
     }
-    std::sort(texts.begin(), texts.end());
-    return joined(texts, ",");
+    return sorted_joined(std::move(texts), ",");
 }
 
 }  // namespace
 
-std::string ConstraintCacheManager::get_cache_key(const MergeGroups& merges, const MergeGroups& separates) {
-    const std::string text = "merges:" + canonical_groups(merges) + "|seps:" + canonical_groups(separates);
+std::string ConstraintCacheManager::get_cache_key(const MergeGroups& merges, const SeparateGroups& separates) {
+    const std::string text = "merges:" + canonical_merges(merges) + "|seps:" + canonical_separates(separates);
     const QByteArray digest = QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
                                                        QCryptographicHash::Md5);
     return digest.toHex().toStdString();

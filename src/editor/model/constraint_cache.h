@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "editor/model/separate_groups.h"
 #include "editor/model/solver_result.h"
 #include "records/records.h"
 
@@ -15,10 +16,12 @@ namespace qvo {
 
 class ConstraintCacheManager {
 public:
-    // 32 lowercase hex digits of the MD5 of "merges:<groups>|seps:<groups>", where each group
-    // is its signatures sorted and joined by "|" and the groups are sorted and joined by ",":
-    // neither the order of the groups nor of the signatures inside one changes the key.
-    static std::string get_cache_key(const MergeGroups& merges, const MergeGroups& separates);
+    // 32 lowercase hex digits of the MD5 of "merges:<groups>|seps:<groups>". A merge group is
+    // "[" + its signatures sorted and joined by "|" + "]"; a separate group the same with its
+    // parts, each part's signatures sorted and joined by "|", the parts sorted and joined by
+    // "/"; the groups sorted and joined by ",". Neither the order of the groups nor of what
+    // lies inside one changes the key; the brackets keep an empty group from vanishing.
+    static std::string get_cache_key(const MergeGroups& merges, const SeparateGroups& separates);
 
     std::optional<SolverResult> lookup(const std::string& key) const;
     void store(const std::string& key, const SolverResult& result);

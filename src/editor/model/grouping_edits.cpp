@@ -17,6 +17,10 @@ std::size_t erase_groups_holding(MergeGroups& groups, const std::set<std::string
     return std::erase_if(groups, [&](const std::vector<std::string>& group) { return holds_any(group, signatures); });
 }
 
+std::size_t erase_groups_holding(SeparateGroups& groups, const std::set<std::string>& signatures) {
+    return std::erase_if(groups, [&](const SeparateGroup& group) { return holds_any(group.signatures(), signatures); });
+}
+
 }  // namespace
 
 const Json& grouping_parameter_fallbacks() {
@@ -41,7 +45,7 @@ MergeGroups GroupingEdits::user_merges() const {
     return user_merges_;
 }
 
-MergeGroups GroupingEdits::user_separates() const {
+SeparateGroups GroupingEdits::user_separates() const {
     std::lock_guard lock(mutex_);
     return user_separates_;
 }
@@ -51,7 +55,7 @@ MergeGroups GroupingEdits::locked_groups() const {
     return locked_groups_;
 }
 
-void GroupingEdits::replace_constraints(MergeGroups merges, MergeGroups separates, MergeGroups locked) {
+void GroupingEdits::replace_constraints(MergeGroups merges, SeparateGroups separates, MergeGroups locked) {
     {
         std::lock_guard lock(mutex_);
         user_merges_ = std::move(merges);
@@ -61,26 +65,30 @@ void GroupingEdits::replace_constraints(MergeGroups merges, MergeGroups separate
     notify_change();
 }
 
-bool GroupingEdits::merge(const std::set<std::string>& selected) {
-    return append_group(user_merges_, {selected.begin(), selected.end()});
-}
-
-bool GroupingEdits::merge_in_order(std::vector<std::string> signatures) {
-    return append_group(user_merges_, std::move(signatures));
-}
-
-bool GroupingEdits::separate(const std::set<std::string>& selected) {
-    return append_group(user_separates_, {selected.begin(), selected.end()});
-}
-
-bool GroupingEdits::append_group(MergeGroups& list, std::vector<std::string> group) {
-    if (group.size() < 2) return false;
+template <class List, class Group>
+void GroupingEdits::append_group(List& list, Group group) {
     push_action_history();
     {
         std::lock_guard lock(mutex_);
         list.push_back(std::move(group));
     }
     notify_change();
+}
+
+bool GroupingEdits::merge(const std::set<std::string>& selected) {
+    return merge_in_order({selected.begin(), selected.end()});
+}
+
+bool GroupingEdits::merge_in_order(std::vector<std::string> signatures) {
+    if (signatures.size() < 2) return false;
+    append_group(user_merges_, std::move(signatures));
+    return true;
+}
+
+bool GroupingEdits::separate(SeparateGroup group) {
+    std::erase_if(group.parts, [](const std::vector<std::string>& part) { return part.empty(); });
+    if (group.parts.size() < 2) return false;
+    append_group(user_separates_, std::move(group));
     return true;
 }
 

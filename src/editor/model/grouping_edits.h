@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "editor/model/separate_groups.h"
 #include "records/records.h"
 
 namespace qvo {
@@ -26,7 +27,7 @@ namespace qvo {
 // parameters (key -> value, as the configuration held them).
 struct GroupingSnapshot {
     MergeGroups user_merges;
-    MergeGroups user_separates;
+    SeparateGroups user_separates;
     MergeGroups locked_groups;
     Json parameters = Json::object();
 };
@@ -48,15 +49,17 @@ public:
     GroupingEdits& operator=(const GroupingEdits&) = delete;
 
     MergeGroups user_merges() const;
-    MergeGroups user_separates() const;
+    SeparateGroups user_separates() const;
     MergeGroups locked_groups() const;
 
     // Structure profiles bring lists back wholesale; that is not an edit, so no snapshot.
-    void replace_constraints(MergeGroups merges, MergeGroups separates, MergeGroups locked);
+    void replace_constraints(MergeGroups merges, SeparateGroups separates, MergeGroups locked);
 
-    // Both need at least two signatures; otherwise nothing changes and they return false.
+    // Needs at least two signatures; otherwise nothing changes and it returns false.
     bool merge(const std::set<std::string>& selected);
-    bool separate(const std::set<std::string>& selected);
+    // Needs at least two parts holding a line (one part alone keeps nothing apart); empty
+    // parts are dropped.
+    bool separate(SeparateGroup group);
     // A merge group whose signatures keep the order they were named in (the overlay's rubber
     // band names them box by box, line by line).
     bool merge_in_order(std::vector<std::string> signatures);
@@ -78,14 +81,15 @@ public:
 private:
     GroupingSnapshot current_state() const;
     void restore(const GroupingSnapshot& snapshot);
-    // `list` is one of the guarded lists; the lock is taken inside.
-    bool append_group(MergeGroups& list, std::vector<std::string> group);
+    // Records a snapshot, then appends under the lock.
+    template <class List, class Group>
+    void append_group(List& list, Group group);
     void notify_change() const;
 
     Config& config_;
     mutable std::mutex mutex_;
     MergeGroups user_merges_;
-    MergeGroups user_separates_;
+    SeparateGroups user_separates_;
     MergeGroups locked_groups_;
     std::vector<GroupingSnapshot> undo_stack_;
     std::vector<GroupingSnapshot> redo_stack_;

@@ -42,7 +42,7 @@ double min_height_percent(const GroupingParams& p) { return 100.0 / p.height_rat
 
 class ReportWriter {
 public:
-    ReportWriter(const Config& cfg, const MergeGroups& merges, const MergeGroups& separates)
+    ReportWriter(const Config& cfg, const MergeGroups& merges, const SeparateGroups& separates)
         : cfg_(cfg), params_(GroupingParams::from_config(cfg)), merges_(merges), separates_(separates) {}
 
     std::vector<ReportLine> write(std::size_t index, const std::vector<TranslationBlock>& blocks) {
@@ -181,14 +181,14 @@ private:
     const Config& cfg_;
     GroupingParams params_;
     const MergeGroups& merges_;
-    const MergeGroups& separates_;
+    const SeparateGroups& separates_;
     std::vector<ReportLine> lines_;
 };
 
 }  // namespace
 
 RelationRecord analyze_grouping_relation(const OcrItem& upper, const OcrItem& lower, const Config& cfg,
-                                         const MergeGroups& merges, const MergeGroups& separates) {
+                                         const MergeGroups& merges, const SeparateGroups& separates) {
     const GroupingParams p = GroupingParams::from_config(cfg);
     RelationRecord r;
     r.manga_mode = cfg.get_bool("manga_mode", false);
@@ -223,12 +223,12 @@ RelationRecord analyze_grouping_relation(const OcrItem& upper, const OcrItem& lo
 
     const std::string upper_signature = get_box_signature(upper), lower_signature = get_box_signature(lower);
     r.has_user_merge = group_holds_both(merges, upper_signature, lower_signature);
-    r.has_user_separate = group_holds_both(separates, upper_signature, lower_signature);
+    r.has_user_separate = kept_apart(separates, upper_signature, lower_signature);
     return r;
 }
 
 std::vector<ReportLine> grouping_report(int block_index, const std::vector<TranslationBlock>& blocks, const Config& cfg,
-                                        const MergeGroups& merges, const MergeGroups& separates) {
+                                        const MergeGroups& merges, const SeparateGroups& separates) {
     if (block_index < 0 || static_cast<std::size_t>(block_index) >= blocks.size()) return {};
     return ReportWriter(cfg, merges, separates).write(static_cast<std::size_t>(block_index), blocks);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/model/separate_groups.h"
 #include "records/records.h"
 
 namespace qvo {
@@ -41,7 +42,7 @@ struct RelationRecord {
 };
 
 RelationRecord analyze_grouping_relation(const OcrItem& upper, const OcrItem& lower, const Config& cfg,
-                                         const MergeGroups& merges, const MergeGroups& separates);
+                                         const MergeGroups& merges, const SeparateGroups& separates);
 
 enum class ReportStyle { header, pass, fail, info, text, plain };
 
@@ -53,6 +54,6 @@ struct ReportLine {
 
 // The report for blocks[block_index]; empty when the index names no block.
 std::vector<ReportLine> grouping_report(int block_index, const std::vector<TranslationBlock>& blocks, const Config& cfg,
-                                        const MergeGroups& merges, const MergeGroups& separates);
+                                        const MergeGroups& merges, const SeparateGroups& separates);
 
 }  // namespace qvo

@@ -28,6 +28,19 @@ struct Evaluation {
     double score = 0.0;
 };
 
+// Splitting a block the user kept apart as a whole breaks no constraint, but costs more than
+// any number of extra blocks or any distance can win back: the search keeps the blocks whole
+// whenever it can.
+constexpr double kSplitPartPenalty = 1.0;
+
+using BlockSignatures = std::vector<std::unordered_set<std::string>>;
+
+bool held_whole(const BlockSignatures& blocks, const std::vector<std::string>& signatures) {
+    return std::any_of(blocks.begin(), blocks.end(), [&](const auto& set) {
+        return std::all_of(signatures.begin(), signatures.end(), [&](const std::string& s) { return set.count(s) > 0; });
+    });
+}
+
 // get_box_signature hashes the text on every call, and the same line items come back for
 // every candidate: each worker remembers the signatures it computed, keyed by box, then text.
 class SignatureMemo {
@@ -55,21 +68,25 @@ private:
 class CandidateEvaluator {
 public:
     CandidateEvaluator(GroupingStage& grouping, const std::vector<OcrItem>& items, int image_height, int image_width,
-                       const Config& current, const MergeGroups& merges, const MergeGroups& separates)
+                       const Config& current, const MergeGroups& merges, const SeparateGroups& separates)
         : grouping_(grouping),
           items_(items),
           image_height_(image_height),
           image_width_(image_width),
           base_(current.snapshot()),
-          merges_(merges),
-          separates_(separates) {
+          merges_(merges) {
         const Config base(base_);
         base_x_ = base.get_double(kXDiff, 90);
         base_y_ = base.get_double(kYGap, 58);
         base_r_ = base.get_double(kGapRatio, 1.8);
         base_t_ = base.get_double(kCenter, 25);
-        for (const auto* groups : {&merges_, &separates_}) {
-            for (const auto& group : *groups) wanted_.insert(group.begin(), group.end());
+        for (const auto& group : merges_) wanted_.insert(group.begin(), group.end());
+        for (const auto& group : separates) {
+            separate_parts_.push_back(part_of_each_signature(group));
+            for (const auto& [signature, part] : separate_parts_.back()) wanted_.insert(signature);
+            for (const auto& part : group.parts) {
+                if (part.size() >= 2) whole_parts_.push_back(part);
+            }
         }
     }
 
@@ -78,8 +95,10 @@ public:
         content.update(candidate.to_json());
         const Config config(std::move(content));
         const auto blocks = grouping_.make_blocks(items_, image_height_, config, 1, image_width_, nullptr);
-        const int violations = count_violations(constrained_signatures(blocks, memo));
-        const double score = -10000.0 * violations + 0.1 * static_cast<double>(blocks.size()) - 0.05 * distance(candidate);
+        const BlockSignatures sets = constrained_signatures(blocks, memo);
+        const int violations = count_violations(sets);
+        const double score = -10000.0 * violations - kSplitPartPenalty * split_parts(sets) +
+                             0.1 * static_cast<double>(blocks.size()) - 0.05 * distance(candidate);
         return {violations, score};
     }
 
@@ -135,23 +154,34 @@ private:
         return sets;
     }
 
-    int count_violations(const std::vector<std::unordered_set<std::string>>& blocks) const {
+    int count_violations(const BlockSignatures& blocks) const {
         int violations = 0;
         for (const auto& group : merges_) {
-            const bool together = std::any_of(blocks.begin(), blocks.end(), [&](const auto& set) {
-                return std::all_of(group.begin(), group.end(), [&](const std::string& s) { return set.count(s) > 0; });
-            });
-            if (!together) ++violations;
+            if (!held_whole(blocks, group)) ++violations;
         }
-        for (const auto& group : separates_) {
-            const std::unordered_set<std::string> distinct(group.begin(), group.end());
+        for (const auto& part_of : separate_parts_) {
             for (const auto& set : blocks) {
-                const auto shared = std::count_if(distinct.begin(), distinct.end(),
-                                                  [&](const std::string& s) { return set.count(s) > 0; });
-                if (shared >= 2) ++violations;
+                if (holds_two_parts(set, part_of)) ++violations;
             }
         }
         return violations;
+    }
+
+    int split_parts(const BlockSignatures& blocks) const {
+        return static_cast<int>(std::count_if(whole_parts_.begin(), whole_parts_.end(),
+                                              [&](const auto& part) { return !held_whole(blocks, part); }));
+    }
+
+    static bool holds_two_parts(const std::unordered_set<std::string>& block,
+                                const std::unordered_map<std::string, std::size_t>& part_of) {
+        std::optional<std::size_t> seen;
+        for (const auto& signature : block) {
+            const auto it = part_of.find(signature);
+            if (it == part_of.end()) continue;
+            if (seen && *seen != it->second) return true;
+            seen = it->second;
+        }
+        return false;
     }
 
     double distance(const GroupingCandidate& c) const {
@@ -165,7 +195,10 @@ private:
     int image_width_;
     Json base_;
     const MergeGroups& merges_;
-    const MergeGroups& separates_;
+    // Per separate group, the part of each of its signatures.
+    std::vector<std::unordered_map<std::string, std::size_t>> separate_parts_;
+    // The parts of more than one line, which the score prefers to see whole.
+    std::vector<std::vector<std::string>> whole_parts_;
     double base_x_ = 90, base_y_ = 58, base_r_ = 1.8, base_t_ = 25;
     std::unordered_set<std::string> wanted_;
 };
@@ -257,7 +290,7 @@ GridSearchParameterSolver::GridSearchParameterSolver(GroupingStage& grouping, un
 
 SolverResult GridSearchParameterSolver::solve(const std::vector<OcrItem>& items, int image_height, int image_width,
                                               const Config& current, const MergeGroups& merges,
-                                              const MergeGroups& separates) {
+                                              const SeparateGroups& separates) {
     if (items.empty()) return {};
     const std::string key = ConstraintCacheManager::get_cache_key(merges, separates);
     if (auto cached = cache_.lookup(key)) return *cached;

@@ -4,7 +4,9 @@
 // settings serve every later frame of the same game. An exhaustive grid of 1470 candidates,
 // then steepest-ascent refinement of the best one; among candidates that satisfy every
 // constraint the score prefers the one that merges least and stays nearest the current
-// settings. Answers are cached by constraint set for as long as the solver lives.
+// settings. Answers are cached by constraint set for as long as the solver lives. A separate
+// group counts one violation per block that holds lines of two of its parts; a part that ends
+// up split costs score, not a violation, so the blocks kept apart stay whole where they can.
 //
 // Threads: `solve` is called from one thread at a time. It evaluates candidates on a small
 // pool of its own threads, so the grouping stage it is given must allow concurrent
@@ -17,6 +19,7 @@
 
 #include "core/config.h"
 #include "editor/model/constraint_cache.h"
+#include "editor/model/separate_groups.h"
 #include "editor/model/solver_result.h"
 #include "records/records.h"
 #include "records/stages.h"
@@ -27,7 +30,7 @@ class BaseParameterSolver {
 public:
     virtual ~BaseParameterSolver() = default;
     virtual SolverResult solve(const std::vector<OcrItem>& items, int image_height, int image_width,
-                               const Config& current, const MergeGroups& merges, const MergeGroups& separates) = 0;
+                               const Config& current, const MergeGroups& merges, const SeparateGroups& separates) = 0;
 };
 
 // One point of the search.
@@ -50,7 +53,7 @@ public:
     explicit GridSearchParameterSolver(GroupingStage& grouping, unsigned threads = 0);
 
     SolverResult solve(const std::vector<OcrItem>& items, int image_height, int image_width, const Config& current,
-                       const MergeGroups& merges, const MergeGroups& separates) override;
+                       const MergeGroups& merges, const SeparateGroups& separates) override;
 
 private:
     GroupingStage& grouping_;

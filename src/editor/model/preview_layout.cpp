@@ -75,7 +75,7 @@ std::vector<PixelRect> edge_band_rects(const GroupingParams& p, int w, int h) {
 }
 
 BlockOutlineStyle block_outline_style(const TranslationBlock& block, const std::set<std::string>& selected,
-                                      const MergeGroups& merges, const MergeGroups& separates) {
+                                      const MergeGroups& merges, const SeparateGroups& separates) {
     const std::set<std::string> signatures = block_signatures(block);
     if (std::any_of(signatures.begin(), signatures.end(), [&](const std::string& s) { return selected.count(s); }))
         return {"#FFD700", 3, "#000000"};

@@ -79,7 +79,7 @@ struct BlockOutlineStyle {
 // the plain paragraph/single colours. A separate group marks a block through any one of its
 // signatures; a merge group needs two, since one line alone merged nothing.
 BlockOutlineStyle block_outline_style(const TranslationBlock& block, const std::set<std::string>& selected,
-                                      const MergeGroups& merges, const MergeGroups& separates);
+                                      const MergeGroups& merges, const SeparateGroups& separates);
 
 // The first block whose box holds the point, edges included.
 std::optional<std::size_t> block_at(const std::vector<TranslationBlock>& blocks, const PreviewGeometry& geometry,

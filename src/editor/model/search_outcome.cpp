@@ -17,4 +17,8 @@ SearchOutcome decide_search_outcome(const SolverResult& result) {
             "제약 조건 간의 모순으로 인해 최적화를 수행할 수 없습니다.\n만족도: " + percent + "%\n\n" + result.message};
 }
 
+SearchOutcome search_failure_outcome(const std::string& error) {
+    return {SearchOutcome::Action::warn, "최적화 실패", "자동 최적화 중 오류가 발생했습니다.\n\n" + error};
+}
+
 }  // namespace qvo

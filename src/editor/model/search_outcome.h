@@ -20,4 +20,8 @@ struct SearchOutcome {
 // ratio times 100 truncated, negative when separations were violated several times.
 SearchOutcome decide_search_outcome(const SolverResult& result);
 
+// A search that stopped on an error: the user is warned with its text, and the edit is
+// taken back as for a search without a solution.
+SearchOutcome search_failure_outcome(const std::string& error);
+
 }  // namespace qvo

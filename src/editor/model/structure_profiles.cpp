@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -48,28 +49,52 @@ int to_version(const Json& value) {
     return (v == std::floor(v) && std::abs(v) < 1e9) ? static_cast<int>(v) : 0;
 }
 
-MergeGroups read_groups(const Json& constraints, const char* key) {
-    const auto it = constraints.find(key);
-    if (it == constraints.end()) return {};
-    const std::string member = std::string("constraints.") + key;
-    if (!it->is_array()) wrong_type(member, "a list of lists", *it);
-    MergeGroups groups;
-    for (const auto& group : *it) {
-        if (!group.is_array()) wrong_type(member, "a list of lists", group);
-        auto& out = groups.emplace_back();
-        for (const auto& signature : group) {
-            if (!signature.is_string()) wrong_type(member, "made of texts", signature);
-            out.push_back(signature.get<std::string>());
-        }
+std::vector<std::string> read_signatures(const Json& list, const std::string& member) {
+    if (!list.is_array()) wrong_type(member, "a list of lists", list);
+    std::vector<std::string> out;
+    for (const auto& signature : list) {
+        if (!signature.is_string()) wrong_type(member, "made of texts", signature);
+        out.push_back(signature.get<std::string>());
     }
-    return groups;
+    return out;
 }
 
-StructureConstraints read_constraints(const Json& content) {
+// The member as a list of what `read_one` makes of each element; absent is empty.
+template <class Read>
+auto read_list(const Json& constraints, const char* key, Read read_one) {
+    std::vector<decltype(read_one(Json(), std::string()))> out;
+    const auto it = constraints.find(key);
+    if (it == constraints.end()) return out;
+    const std::string member = std::string("constraints.") + key;
+    if (!it->is_array()) wrong_type(member, "a list of lists", *it);
+    for (const auto& element : *it) out.push_back(read_one(element, member));
+    return out;
+}
+
+SeparateGroups read_separates(const Json& constraints, int version) {
+    if (version < 2) {
+        return read_list(constraints, "user_separates", [](const Json& group, const std::string& member) {
+            return SeparateGroup::of_lines(read_signatures(group, member));
+        });
+    }
+    return read_list(constraints, "user_separates", [](const Json& group, const std::string& member) {
+        if (!group.is_array()) wrong_type(member, "a list of parts", group);
+        SeparateGroup out;
+        for (const auto& part : group) out.parts.push_back(read_signatures(part, member));
+        return out;
+    });
+}
+
+StructureConstraints read_constraints(const Json& content, int version) {
     const auto it = content.find("constraints");
     if (it == content.end()) return {};
     if (!it->is_object()) wrong_type("constraints", "an object", *it);
-    return {read_groups(*it, "user_merges"), read_groups(*it, "user_separates"), read_groups(*it, "locked_groups")};
+    return {read_list(*it, "user_merges", read_signatures), read_separates(*it, version),
+            read_list(*it, "locked_groups", read_signatures)};
+}
+
+bool readable_version(int version) {
+    return version >= STRUCTURE_PROFILE_OLDEST_VERSION && version <= STRUCTURE_PROFILE_VERSION;
 }
 
 std::string read_text_member(const Json& content, const char* key) {
@@ -80,7 +105,9 @@ std::string read_text_member(const Json& content, const char* key) {
 }
 
 Json constraints_json(const StructureConstraints& c) {
-    return Json{{"user_merges", c.user_merges}, {"user_separates", c.user_separates}, {"locked_groups", c.locked_groups}};
+    Json separates = Json::array();
+    for (const auto& group : c.user_separates) separates.push_back(group.parts);
+    return Json{{"user_merges", c.user_merges}, {"user_separates", separates}, {"locked_groups", c.locked_groups}};
 }
 
 // --- Saving ---------------------------------------------------------------------------------
@@ -100,14 +127,55 @@ cv::Mat thumbnail_image(const Frame& frame) {
     return small;
 }
 
-// Encoded in memory and written atomically, so a failed save never leaves a torn thumbnail
-// beside the profile.
-void write_thumbnail(const Frame& frame, const fs::path& path) {
+// Encoded in memory and written to a temporary file beside `path`, which the caller puts in
+// place once the profile itself is written: a profile that fails leaves no new thumbnail, and
+// the one of the profile it would have replaced stays.
+fs::path write_thumbnail(const Frame& frame, const fs::path& path) {
     std::vector<uchar> bytes;
     if (!cv::imencode(std::string(kThumbnailExtension), thumbnail_image(frame), bytes,
                       {cv::IMWRITE_JPEG_QUALITY, kThumbnailQuality}))
         throw std::runtime_error("cannot encode the frame as JPEG");
-    write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return write_temp_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// The thumbnail's temporary file, if any; failures to write it only log.
+class PendingThumbnail {
+public:
+    PendingThumbnail(const Frame& frame, fs::path path) : path_(std::move(path)) {
+        try {
+            temp_ = write_thumbnail(frame, path_);
+        } catch (const std::exception& e) {
+            log_failure(e);
+        }
+    }
+    ~PendingThumbnail() {
+        std::error_code ec;
+        if (!temp_.empty()) fs::remove(temp_, ec);
+    }
+    PendingThumbnail(const PendingThumbnail&) = delete;
+    PendingThumbnail& operator=(const PendingThumbnail&) = delete;
+
+    void commit() {
+        if (temp_.empty()) return;
+        try {
+            commit_temp_file(std::exchange(temp_, {}), path_);
+        } catch (const std::exception& e) {
+            log_failure(e);
+        }
+    }
+
+private:
+    static void log_failure(const std::exception& e) {
+        app_log().error("Failed to save structure profile thumbnail: {}", e.what());
+    }
+    fs::path path_;
+    fs::path temp_;
+};
+
+std::string invalid_name_error(const std::string& name) {
+    if (profile_name_too_long(name))
+        return "the profile name is too long: at most " + std::to_string(max_profile_name_bytes()) + " bytes";
+    return "invalid profile name: " + name;
 }
 
 fs::path file_in_folder(const std::string& name, std::string_view extension) {
@@ -143,7 +211,7 @@ bool titles_related(std::string_view target_title, const std::string& game_title
 }  // namespace
 
 std::string serialize_structure_profile(const StructureProfile& p) {
-    const Json content{{"profile_version", p.profile_version},
+    const Json content{{"profile_version", STRUCTURE_PROFILE_VERSION},
                        {"game_title", p.game_title},
                        {"recent_use_count", p.recent_use_count},
                        {"layout_features", p.layout_features},
@@ -168,7 +236,7 @@ StructureProfile parse_structure_profile(const Json& content) {
     if (!features->is_object()) wrong_type("layout_features", "an object", *features);
     p.layout_features = features->get<LayoutFeatures>();
     if (const auto it = content.find("parameters"); it != content.end()) p.parameters = *it;
-    p.constraints = read_constraints(content);
+    p.constraints = read_constraints(content, p.profile_version);
     if (const auto it = content.find("thumbnail_path"); it != content.end() && it->is_string())
         p.thumbnail_path = it->get<std::string>();
     return p;
@@ -185,15 +253,11 @@ StructureSaveResult save_structure_profile(const StructureSaveRequest& request) 
     if (trimmed(request.name).empty()) return {StructureSaveResult::Status::no_name, {}, {}};
     // The settings-profile rules refuse separators, "." and "..", so the files stay in the folder.
     const auto name = valid_profile_name(request.name);
-    if (!name) return failed("invalid profile name: " + request.name);
+    if (!name) return failed(invalid_name_error(request.name));
     try {
         fs::create_directories(structure_profiles_dir());
         const fs::path thumbnail = file_in_folder(*name, kThumbnailExtension);
-        try {
-            write_thumbnail(request.frame, thumbnail);
-        } catch (const std::exception& e) {
-            app_log().error("Failed to save structure profile thumbnail: {}", e.what());
-        }
+        PendingThumbnail pending(request.frame, thumbnail);
         StructureProfile profile;
         profile.game_title = trimmed(request.game_title);
         profile.layout_features = extract_layout_features(request.items, request.frame.rows, request.frame.cols);
@@ -201,6 +265,7 @@ StructureSaveResult save_structure_profile(const StructureSaveRequest& request) 
         profile.constraints = request.constraints;
         profile.thumbnail_path = thumbnail.lexically_relative(get_app_data_dir()).make_preferred().string();
         write_file_atomically(file_in_folder(*name, kProfileExtension), serialize_structure_profile(profile));
+        pending.commit();
     } catch (const std::exception& e) {
         return failed(e.what());
     }
@@ -227,7 +292,7 @@ std::optional<StructureMatch> find_best_structure_profile(const std::vector<OcrI
             const Json content = read_json_file(path);
             // Other versions are passed over before their content is judged: a newer layout is
             // not an error.
-            if (content.is_object() && to_version(content.value("profile_version", Json())) != STRUCTURE_PROFILE_VERSION)
+            if (content.is_object() && !readable_version(to_version(content.value("profile_version", Json()))))
                 continue;
             StructureProfile profile = parse_structure_profile(content);
             const double score = structure_profile_score(current, target_title, profile);

@@ -19,24 +19,29 @@
 #include <vector>
 
 #include "core/config.h"
+#include "editor/model/separate_groups.h"
 #include "ocr/layout_features.h"
 #include "records/records.h"
 
 namespace qvo {
 
-inline constexpr int STRUCTURE_PROFILE_VERSION = 1;
+// The version written. Version 1 stored each separate group as a flat list of lines, none of
+// which could share a block; version 2 stores its parts (a list of lists). Both are read,
+// each with its own meaning; other versions are passed over.
+inline constexpr int STRUCTURE_PROFILE_VERSION = 2;
+inline constexpr int STRUCTURE_PROFILE_OLDEST_VERSION = 1;
 // The lowest score at which a match is offered to the user.
 inline constexpr double STRUCTURE_MATCH_THRESHOLD = 70.0;
 
 struct StructureConstraints {
     MergeGroups user_merges;
-    MergeGroups user_separates;
+    SeparateGroups user_separates;
     MergeGroups locked_groups;
 };
 
 // One profile file; members in file order.
 struct StructureProfile {
-    int profile_version = STRUCTURE_PROFILE_VERSION;
+    int profile_version = STRUCTURE_PROFILE_VERSION;  // as read; files are written in the current version
     std::string game_title;
     long long recent_use_count = 1;
     LayoutFeatures layout_features;
@@ -46,10 +51,11 @@ struct StructureProfile {
     std::string thumbnail_path;  // relative to the data folder, native separators
 };
 
-// The exact file text: two-space indent, non-ASCII as is.
+// The exact file text in the current version: two-space indent, non-ASCII as is.
 std::string serialize_structure_profile(const StructureProfile& profile);
 // Throws with a readable text when `content` is no profile: not an object, a member of the
-// wrong type, or no `layout_features`. The version is not judged here.
+// wrong type, or no `layout_features`. The version is not judged here, only read: it decides
+// how the separate groups are read.
 StructureProfile parse_structure_profile(const Json& content);
 
 // `profiles`/structure in the data folder (not created).
@@ -78,8 +84,9 @@ struct StructureSaveResult {
 
 // Writes the thumbnail and the profile file, replacing a profile of the same name. An empty
 // (trimmed) name is `no_name`: the user gave none, nothing to tell. A name that could leave
-// the folder or is no valid file name fails without writing. A thumbnail that cannot be
-// written is logged and the profile is saved all the same.
+// the folder, is no valid file name or is too long fails without writing, and says which.
+// A thumbnail that cannot be written is logged and the profile is saved all the same; a
+// profile that cannot be written leaves no new thumbnail behind.
 StructureSaveResult save_structure_profile(const StructureSaveRequest& request);
 
 // --- Matching -------------------------------------------------------------------------------
@@ -98,7 +105,7 @@ struct StructureMatch {
 double structure_profile_score(const LayoutFeatures& current, std::string_view target_title,
                                const StructureProfile& profile);
 
-// The best-scoring version-1 profile for a capture, or nothing (no items, no frame, no folder,
+// The best-scoring profile of a readable version for a capture, or nothing (no items, no frame, no folder,
 // no readable profile). On equal scores the first file by name wins. Unreadable profiles are
 // logged and skipped. The threshold is the caller's: see `worth_offering`.
 std::optional<StructureMatch> find_best_structure_profile(const std::vector<OcrItem>& items, int frame_width,

@@ -9,13 +9,14 @@
 #include "core/config.h"
 #include "editor/model/preview_layout.h"
 #include "editor/model/preview_state.h"
+#include "editor/model/separate_groups.h"
 
 namespace qvo {
 
 // The manual constraints, only to colour the blocks they touch.
 struct PreviewConstraints {
     const MergeGroups& merges;
-    const MergeGroups& separates;
+    const SeparateGroups& separates;
 };
 
 // Behind the frame, in the picture and around it in the window.

@@ -31,12 +31,7 @@ void select_profile(QComboBox* list, const QString& name) {
 }  // namespace
 
 void ControlCenter::refresh_profile_list(const std::string& selected) {
-    std::vector<std::string> names;
-    try {
-        names = get_all_profiles(config_);
-    } catch (const std::exception&) {
-        log_exception(app_log(), "[Profile] Failed to list profiles");
-    }
+    const std::vector<std::string> names = get_all_profiles(config_);
     const QString wanted = QString::fromStdString(selected);
     const QStringList items = to_qt(names);
     fill_combo(dashboard()->profile_list, items, wanted);

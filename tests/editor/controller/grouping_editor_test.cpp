@@ -67,10 +67,26 @@ struct FakeEditorView final : EditorHostView {
 struct FixedSolver final : BaseParameterSolver {
     SolverResult result;
     SolverResult solve(const std::vector<OcrItem>&, int, int, const Config&, const MergeGroups&,
-                       const MergeGroups&) override {
+                       const SeparateGroups&) override {
         return result;
     }
 };
+
+struct ThrowingSolver final : BaseParameterSolver {
+    SolverResult solve(const std::vector<OcrItem>&, int, int, const Config&, const MergeGroups&,
+                       const SeparateGroups&) override {
+        throw std::runtime_error("grouping ran out of memory");
+    }
+};
+
+// Two paragraphs of two touching lines each, 160 pixels apart: two blocks of two lines
+// under every setting the search tries... except that nothing may join the two.
+std::vector<OcrItem> two_paragraphs() {
+    return {line(1, "The old keeper waits by the gate", 40, 100, 640, 120),
+            line(2, "and he says the river will rise", 40, 120, 640, 140),
+            line(3, "Nobody in the village believes him", 40, 300, 640, 320),
+            line(4, "so they sleep while the water climbs", 40, 320, 640, 340)};
+}
 
 class GroupingEditorTest : public ::testing::Test {
 protected:
@@ -207,6 +223,50 @@ TEST_F(GroupingEditorTest, SearchOutcomesApplyAskOrWarnAndARefusalTakesTheEditBa
             EXPECT_FALSE(editor().edits().can_redo());
         }
         editor().edits().replace_constraints({}, {}, {});
+    }
+}
+
+TEST_F(GroupingEditorTest, ASearchThatFailsIsReportedAndTakesTheEditBack) {
+    view.target = "Game";
+    capture();
+    editor().set_parameter_solver(std::make_unique<ThrowingSolver>());
+    select_all_blocks();
+    editor().action_merge_selected();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].rfind("warning: 최적화 실패 | ", 0), 0u) << view.boxes[0];
+    EXPECT_NE(view.boxes[0].find("grouping ran out of memory"), std::string::npos) << view.boxes[0];
+    EXPECT_TRUE(editor().edits().user_merges().empty());
+    EXPECT_FALSE(editor().edits().can_redo());
+    EXPECT_EQ(editor().state().preview_blocks.size(), 2u);
+}
+
+TEST_F(GroupingEditorTest, KeepSeparateOfTwoParagraphsKeepsEachOneWhole) {
+    ocr.lines = two_paragraphs();
+    view.target = "Game";
+    capture();
+    const auto sig = [&](int index) { return get_box_signature(ocr.lines[index]); };
+    auto lines_per_block = [&] {
+        std::vector<std::size_t> sizes;
+        for (const auto& block : editor().state().preview_blocks) sizes.push_back(block.items.size());
+        return sizes;
+    };
+    ASSERT_EQ(lines_per_block(), (std::vector<std::size_t>{2, 2}));
+
+    // Whole paragraphs, then one line of each: both hold, and both leave the paragraphs whole.
+    const struct {
+        std::set<std::string> selection;
+        SeparateGroup recorded;
+    } cases[] = {{{sig(0), sig(1), sig(2), sig(3)}, {{{sig(0), sig(1)}, {sig(2), sig(3)}}}},
+                 {{sig(1), sig(2)}, SeparateGroup::of_lines({sig(1), sig(2)})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection.size());
+        view.boxes.clear();
+        editor().state().selected_raw_signatures = c.selection;
+        editor().action_separate_selected();
+        EXPECT_EQ(view.boxes, std::vector<std::string>{});
+        EXPECT_EQ(editor().edits().user_separates(), SeparateGroups{c.recorded});
+        EXPECT_EQ(lines_per_block(), (std::vector<std::size_t>{2, 2}));
+        editor().action_undo();
     }
 }
 

@@ -17,7 +17,8 @@ QApplication& app() { return qvo::test::qt_app(); }
 // Stands in for the application: regroups with its constraints and records every call.
 struct FakeHost final : PreviewWindowHost {
     PreviewWindow* window = nullptr;
-    MergeGroups merges, separates;
+    MergeGroups merges;
+    SeparateGroups separates;
     int redraws = 0, undos = 0, redos = 0, zones_added = 0;
     std::vector<QPoint> menus;
 
@@ -203,9 +204,10 @@ TEST(PreviewWindowSetup, TitleSizeAndRedrawWithoutFrameOrWindow) {
     EXPECT_EQ(window.pos(), QPoint((screen.width() - screen.width() / 2) / 2, (screen.height() - screen.height() / 2) / 2));
 
     const MergeGroups none;
-    window.draw_preview_layout({none, none}, {});
+    const SeparateGroups no_separates;
+    window.draw_preview_layout({none, no_separates}, {});
     EXPECT_TRUE(window.canvas_image().isNull()) << "nothing to draw before a capture";
-    draw_preview_layout(nullptr, {none, none}, {});  // a closed window: nothing happens
+    draw_preview_layout(nullptr, {none, no_separates}, {});  // a closed window: nothing happens
 }
 
 }  // namespace
