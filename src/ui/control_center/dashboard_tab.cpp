@@ -139,10 +139,7 @@ QWidget* DashboardTab::build_right_column() {
 
     model_label = new QLabel;
     model_list = fixed_combo(280);
-    model_info = new QLabel;
-    set_font(model_info, 11, true);
-    set_text_color(model_info, colors::highlight);
-    model_info->setWordWrap(true);
+    model_info = wrapped_label(11, colors::highlight, true);
     model_info->setMaximumWidth(400);
     apply_model_button = role_button(ButtonRole::accent, 120);
     set_font(apply_model_button, 13, true);

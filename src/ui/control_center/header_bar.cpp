@@ -25,7 +25,7 @@ HeaderBar::HeaderBar(QWidget* parent) : QFrame(parent) {
     toggle_ = new QPushButton(this);
     toggle_->setFixedSize(TOGGLE_WIDTH, 34);
     set_font(toggle_, 13, true);
-    set_button_role(toggle_, ButtonRole::accent);
+    set_button_role(toggle_, ButtonRole::accent, false);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 0, 20, 0);
@@ -45,7 +45,7 @@ void HeaderBar::set_status(const std::string& status_gpu, const std::string& sta
 
 void HeaderBar::set_running(bool running, const std::string& ui_lang) {
     running_ = running;
-    set_button_role(toggle_, running ? ButtonRole::destructive : ButtonRole::accent);
+    set_button_role(toggle_, running ? ButtonRole::destructive : ButtonRole::accent, false);
     const QString text = QString::fromStdString(qvo::tr(running ? "btn_toggle_run_stop" : "btn_toggle_run_start", ui_lang));
     toggle_->setText(text);
     schedule_text_fit(toggle_, text, TOGGLE_WIDTH);

@@ -59,19 +59,18 @@ HotkeysTab::HotkeysTab(Config& config, CatalogueDialogs& dialogs, HotkeysTabLink
         layout->addLayout(line);
         layout->addWidget(row.description);
     }
-    apply_button_ = role_button(ButtonRole::accent);
-    set_font(apply_button_, 12, true);
-    layout->addSpacing(15);
-    layout->addWidget(apply_button_, 0, Qt::AlignLeft);
     layout->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);
+    apply_button_ = role_button(ButtonRole::accent);
+    set_font(apply_button_, 12, true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(action_row({apply_button_}, 20));
 
     connect(apply_button_, &QPushButton::clicked, this, [this] { apply_hotkeys_change(); });
     show_config();

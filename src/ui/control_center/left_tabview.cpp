@@ -17,16 +17,8 @@ constexpr int kPagePadding = 10;
 constexpr int kNavMargin = 6;
 constexpr int kLabelPadding = 10;
 constexpr int kLabelPointSize = 12;
-
-// Long labels (Japanese, Thai) would be cut off at the column's edge: each label starts from
-// the tab font and shrinks until it fits the button, so a short one keeps the full size.
-void fit_label(QPushButton* button, const QString& text) {
-    set_font(button, kLabelPointSize, true);
-    button->setFixedHeight(kButtonHeight);
-    // adjust_widget_text_size keeps a button padding of its own; the label's left padding
-    // comes on top of it.
-    adjust_widget_text_size(button, text, LeftTabview::NAV_WIDTH - 2 * kNavMargin - kLabelPadding);
-}
+// The button's width less its left padding and a little air on the right.
+constexpr int kTextRoom = LeftTabview::NAV_WIDTH - 2 * kNavMargin - kLabelPadding - 4;
 
 }  // namespace
 
@@ -60,17 +52,18 @@ QWidget* LeftTabview::add(const std::string& key, const QString& name) {
     pages_->addWidget(page);
 
     auto* button = new QPushButton;
-    fit_label(button, name);
+    button->setFixedHeight(kButtonHeight);
     style_button(button, false);
     nav_layout_->insertWidget(nav_layout_->count() - 1, button);
     connect(button, &QPushButton::clicked, this, [this, key] { set(key); });
 
-    entries_[key] = {page, button};
+    entries_[key] = {page, button, name};
     if (current_.empty()) {
         current_ = key;
         style_button(button, true);
         pages_->setCurrentWidget(page);
     }
+    fit_labels();
     return page;
 }
 
@@ -94,7 +87,27 @@ QPushButton* LeftTabview::button(const std::string& key) const {
 }
 
 void LeftTabview::update_tab_text(const std::string& key, const QString& text) {
-    if (auto* b = button(key)) fit_label(b, text);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    it->second.name = text;
+    fit_labels();
+}
+
+// Long labels (Japanese, English) would be cut off at the column's edge. They shrink
+// together, to the size the longest needs, since a column of mixed sizes looks broken; a
+// label too long even at the smallest size wraps on its own.
+void LeftTabview::fit_labels() {
+    QStringList names;
+    for (const auto& [key, entry] : entries_) names << entry.name;
+    QFont font = entries_.begin()->second.button->font();
+    font.setBold(true);
+    const int size = common_fitting_size(names, font, kLabelPointSize, MIN_FIT_POINT_SIZE, kTextRoom);
+    for (auto& [key, entry] : entries_) {
+        entry.button->setFixedHeight(kButtonHeight);
+        set_font(entry.button, size > 0 ? size : kLabelPointSize, true);
+        if (size > 0) entry.button->setText(entry.name);
+        else adjust_widget_text_size(entry.button, entry.name, kTextRoom + 12);
+    }
 }
 
 void LeftTabview::style_button(QPushButton* button, bool active) {

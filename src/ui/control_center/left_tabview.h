@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QFrame>
+#include <QString>
 
 class QPushButton;
 class QStackedWidget;
@@ -33,9 +34,11 @@ private:
     struct Entry {
         QWidget* page;
         QPushButton* button;
+        QString name;
     };
 
     void style_button(QPushButton* button, bool active);
+    void fit_labels();
 
     QVBoxLayout* nav_layout_;
     QStackedWidget* pages_;

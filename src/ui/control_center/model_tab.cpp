@@ -118,13 +118,13 @@ ModelTab::ModelTab(Config& config, std::filesystem::path program_folder, Catalog
     grid->addWidget(prompt_, 3, 0, 1, 2);
     grid->addWidget(chunking_, 4, 0, 1, 2);
     grid->addWidget(failures_, 5, 0, 1, 2);
-    grid->addWidget(apply_, 6, 0, 1, 2, Qt::AlignLeft);
-    grid->setRowStretch(7, 1);
+    grid->setRowStretch(6, 1);
     scroll->setWidget(body);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(action_row({apply_}, 0));
     connect_widgets();
     show_config();
     _update_model_settings_ui(ui_lang());
@@ -166,11 +166,8 @@ QWidget* ModelTab::build_engine_box() {
     auto* choice_row = new QHBoxLayout;
     choice_row->addWidget(model_list_, 1);
     choice_row->addWidget(browse_);
-    model_info_ = bold_label(11);
-    set_text_color(model_info_, colors::highlight);
-    model_info_->setWordWrap(true);
+    model_info_ = wrapped_label(11, colors::highlight, true);
     model_info_->setMaximumWidth(kInfoWrap);
-    model_info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     load_problem_ = wrapped_label(11, colors::status_bad);
     load_problem_->setMaximumWidth(kInfoWrap);
     load_problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -40,10 +40,7 @@ OcrPreviewPanel::OcrPreviewPanel(const std::string& ui_lang, QWidget* parent) : 
     capture_button_->setFixedHeight(40);
     set_button_role(capture_button_, ButtonRole::accent);
     set_font(capture_button_, 13, true);
-    info_ = new QLabel;
-    set_font(info_, 12);
-    set_text_color(info_, colors::hint);
-    info_->setWordWrap(true);
+    info_ = wrapped_label(12, colors::hint);
     guide_ = new OcrGuide;
 
     auto* page = new QWidget;

@@ -110,9 +110,8 @@ QWidget* OcrTab::build_left_column() {
 void OcrTab::add_sliders(QVBoxLayout* layout) {
     for (const OcrSliderSpec& spec : OCR_SLIDERS) {
         const std::string key(spec.key);
-        auto* label = new QLabel;
+        QLabel* label = new WrappingLabel;
         set_font(label, 11, true);
-        label->setWordWrap(true);
         label->setMaximumWidth(kSliderLabelWrap);
         auto* slider = new StepSlider(spec.from, spec.to, spec.steps());
         layout->addWidget(label);

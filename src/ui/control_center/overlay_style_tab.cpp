@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include "ui/control_center/colour_pick.h"
 #include "ui/control_center/step_slider.h"
 #include "ui/control_center/theme.h"
+#include "ui/control_center/window_placement.h"
 #include "ui/overlay/style_preview_window.h"
 
 namespace qvo {
@@ -139,14 +141,6 @@ void OverlayStyleTab::build() {
     interval_ = slider_row(layout, interval_label_, MIN_OPTICAL_FLOW_INTERVAL, MAX_OPTICAL_FLOW_INTERVAL, 17);
     min_font_size_ = slider_row(layout, min_font_size_label_, 4, 20, 16);
 
-    apply_ = role_button(ButtonRole::accent);
-    reset_ = role_button(ButtonRole::destructive);
-    for (QPushButton* button : {apply_, reset_}) set_font(button, 12, true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(apply_);
-    buttons->addWidget(reset_);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
     layout->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -154,9 +148,13 @@ void OverlayStyleTab::build() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);
+    apply_ = role_button(ButtonRole::accent);
+    reset_ = role_button(ButtonRole::destructive);
+    for (QPushButton* button : {apply_, reset_}) set_font(button, 12, true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(action_row({apply_, reset_}, 20));
 }
 
 void OverlayStyleTab::connect_controls() {
@@ -269,8 +267,11 @@ void OverlayStyleTab::open_style_preview_window() {
     }
     const std::string lang = ui_lang();
     preview_->relabel(text_of("title_preview_window", lang), text_of("lbl_preview_window_title", lang));
+    // Beside the control center: over it, the preview would hide the settings it shows.
     const QWidget* center = window();
-    preview_->move(center->x() + 300, center->y() + 200);
+    const QScreen* screen = center->screen();
+    const QRect room = screen ? screen->availableGeometry() : center->frameGeometry();
+    preview_->move(place_beside(center->frameGeometry(), preview_->frameGeometry().size(), room));
     preview_->show();
     update_style_preview();
 }

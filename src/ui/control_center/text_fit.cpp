@@ -61,6 +61,15 @@ void fit_button(QAbstractButton* button, const QString& text, int max_width, int
 
 }  // namespace
 
+int common_fitting_size(const QStringList& texts, QFont font, int start, int min_size, int width) {
+    int size = start;
+    for (const QString& text : texts) {
+        size = fitting_size(text, font, size, min_size, width);
+        if (size == 0) return 0;
+    }
+    return size;
+}
+
 QString wrap_text(const QString& text, const QFont& font, int width) {
     QStringList lines;
     for (const QString& paragraph : text.split('\n')) {

@@ -1,10 +1,14 @@
 #include "ui/control_center/theme.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyleFactory>
 
 namespace qvo {
@@ -59,16 +63,16 @@ void apply_dark_theme(QApplication& app) {
     app.setStyleSheet(kBaseStyle);
 }
 
-void set_button_role(QAbstractButton* button, ButtonRole role) {
+void set_button_role(QAbstractButton* button, ButtonRole role, bool padded) {
     const auto [base, hover] = role_colors(role);
-    set_button_colors(button, base, hover);
+    set_button_colors(button, base, hover, padded);
 }
 
-void set_button_colors(QAbstractButton* button, const char* base, const char* hover) {
+void set_button_colors(QAbstractButton* button, const char* base, const char* hover, bool padded) {
     button->setStyleSheet(QStringLiteral("QAbstractButton { background: %1; color: #FFFFFF; border: none; "
-                                         "border-radius: 6px; padding: 4px 6px; }"
+                                         "border-radius: 6px; padding: %3 6px; }"
                                          "QAbstractButton:hover { background: %2; }")
-                              .arg(base, hover));
+                              .arg(base, hover, padded ? QStringLiteral("4px") : QStringLiteral("0")));
 }
 
 void set_text_color(QWidget* widget, const char* color) {
@@ -89,6 +93,20 @@ void set_font(QWidget* widget, int point_size, bool bold, bool italic) {
     widget->setFont(font);
 }
 
+WrappingLabel::WrappingLabel() {
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+int WrappingLabel::heightForWidth(int width) const { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+
+void WrappingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    const int needed = QLabel::heightForWidth(width());
+    if (height() < needed) setMinimumHeight(needed);
+    else if (minimumHeight() > needed) setMinimumHeight(0);
+}
+
 QLabel* bold_label(int point_size) {
     auto* label = new QLabel;
     set_font(label, point_size, true);
@@ -96,12 +114,18 @@ QLabel* bold_label(int point_size) {
 }
 
 QLabel* wrapped_label(int point_size, const char* color, bool bold, bool italic) {
-    auto* label = new QLabel;
+    auto* label = new WrappingLabel;
     set_font(label, point_size, bold, italic);
     set_text_color(label, color);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+QHBoxLayout* action_row(std::initializer_list<QWidget*> buttons, int inset) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(inset, 0, inset, 0);
+    for (QWidget* button : buttons) row->addWidget(button);
+    row->addStretch(1);
+    return row;
 }
 
 QPushButton* role_button(ButtonRole role, int min_width) {

@@ -18,6 +18,7 @@
 #include "ui/control_center/eyedropper_layout.h"
 #include "ui/control_center/eyedropper_window.h"
 #include "ui/control_center/ocr_tab.h"
+#include "ui/control_center/window_placement.h"
 #include "control/ocr_tab_actions.h"
 #include "ui/control_center/fixture.h"
 
@@ -94,6 +95,25 @@ TEST(EyedropperLayout, InfoBoxFlipsAtTheRightAndTopEdges) {
     clamp_to_picture(x, y, width, 1080);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 1079);
+}
+
+// The style preview (320 x 220 with its frame) opens beside the control center, on the
+// side with room, and over the window's bottom-right corner only when neither side has any.
+TEST(WindowPlacement, BesideTheOwnerOnTheSideWithRoom) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(320, 220);
+    struct Case {
+        QRect owner;
+        QPoint expected;
+    };
+    const std::vector<Case> cases{
+        {{100, 50, 1150, 660}, {1260, 50}},    // room on the right
+        {{600, 50, 1150, 660}, {270, 50}},     // right edge reached: the left side
+        {{300, 900, 1150, 660}, {1460, 860}},  // kept on the screen vertically
+        {{0, 0, 1800, 1000}, {1470, 770}},     // no side has room: inside the corner
+        {{-50, -20, 1990, 1120}, {1590, 850}}, // larger than the screen: the screen's corner
+    };
+    for (const Case& c : cases) EXPECT_EQ(place_beside(c.owner, size, screen), c.expected) << c.owner.x();
 }
 
 class ColourPickerTest : public ControlCenterTest {
