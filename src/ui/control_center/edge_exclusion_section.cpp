@@ -41,6 +41,7 @@ EdgeExclusionSection::EdgeExclusionSection(Config& config, std::function<void()>
         row.enabled = new QCheckBox;
         row.enabled->setObjectName("switch");
         row.ratio = new StepSlider(0.0, EDGE_RATIO_MAX, EDGE_RATIO_STEPS);
+        row.ratio->setObjectName(QString::fromStdString(edge_ratio_key(edge)));
         row.percent = new QLabel;
         row.percent->setMinimumWidth(40);
         auto* slider_row = new QHBoxLayout;
@@ -71,8 +72,7 @@ void EdgeExclusionSection::show_config() {
         row.enabled->setChecked(config_.get_bool(edge_enabled_key(EDGES[i]), false));
         const Json stored = config_.get(edge_ratio_key(EDGES[i]));
         if (!stored.is_number()) continue;
-        row.ratio->set_real_value(stored.get<double>());
-        row.percent->setText(percent_text(stored.get<double>()));
+        row.percent->setText(percent_text(row.ratio->set_real_value(stored.get<double>())));
     }
 }
 
