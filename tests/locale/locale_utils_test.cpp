@@ -19,7 +19,7 @@ const std::set<std::string> kMissingInZhTw{
 // Keys the program adds behind the catalogue's own 273, present in every language.
 const std::vector<std::string> kProgramKeys{"lbl_cache_memory_only", "msg_model_file_not_found", "msg_model_path_is_folder",
                                             "msg_model_not_gguf", "chk_style_cover_source",
-                                            "opt_windows_unlisted"};
+                                            "opt_windows_unlisted", "msg_config_save_error"};
 
 TEST(Catalogue, KoreanAndEnglishHoldEveryKeyAndTheOthersLackOnlyTheirGaps) {
     const auto korean = catalogue_keys("ko");

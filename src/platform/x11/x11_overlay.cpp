@@ -9,7 +9,6 @@
 
 #include <X11/extensions/shape.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace qvo::platform {
@@ -79,9 +78,6 @@ void focus_window(NativeWindowId window) {
     XFlush(display);
 }
 
-// The overlay belongs above every other program's window that it overlaps and below every
-// window of ours that overlaps it (the control center, the preview, dialogs), so it lies
-// just above the highest foreign window it overlaps and under the lowest of ours above that.
 bool keep_above(NativeWindowId window) {
     Display* display = gui_display();
     const Window frame = frame_of(display, window);
@@ -91,37 +87,22 @@ bool keep_above(NativeWindowId window) {
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) return false;
-    const std::vector<Window> stack(children, children + count);  // bottom to top
+    const std::vector<Window> stack(children, children + count);
     if (children) XFree(children);
-    const auto self = std::find(stack.begin(), stack.end(), frame);
-    if (self == stack.end()) return false;
-    std::ptrdiff_t top_foreign = -1;   // highest overlapping window of another program
-    std::vector<std::ptrdiff_t> own;   // overlapping windows of ours, bottom to top
-    for (std::size_t i = 0; i < stack.size(); ++i) {
-        if (stack[i] == frame) continue;
+    auto it = std::find(stack.begin(), stack.end(), frame);
+    bool covered = false;
+    for (it = it == stack.end() ? it : it + 1; it != stack.end() && !covered; ++it) {
         XWindowAttributes other;
-        if (!XGetWindowAttributes(display, stack[i], &other) || other.map_state != IsViewable ||
-            other.c_class == InputOnly || !overlaps(ours, other))
+        if (!XGetWindowAttributes(display, *it, &other) || other.map_state != IsViewable || other.c_class == InputOnly)
             continue;
-        const bool is_ours = is_own_window(display, stack[i]) || is_own_window(display, client_of(display, stack[i]));
-        if (is_ours) own.push_back(static_cast<std::ptrdiff_t>(i));
-        else top_foreign = static_cast<std::ptrdiff_t>(i);
+        covered = overlaps(ours, other) && !is_own_window(display, *it) &&
+                  !is_own_window(display, client_of(display, *it));
     }
-    const std::ptrdiff_t at = self - stack.begin();
-    const auto lid = std::find_if(own.begin(), own.end(), [&](std::ptrdiff_t i) { return i > top_foreign; });
-    const bool above_foreign = at > top_foreign;
-    const bool below_ours = lid == own.end() || at < *lid;
-    if (above_foreign && below_ours) return false;
-    if (lid == own.end()) {
+    if (covered) {
         XRaiseWindow(display, frame);
-    } else {
-        XWindowChanges changes{};
-        changes.sibling = stack[static_cast<std::size_t>(*lid)];
-        changes.stack_mode = Below;
-        XConfigureWindow(display, frame, CWSibling | CWStackMode, &changes);
+        XFlush(display);
     }
-    XFlush(display);
-    return true;
+    return covered;
 }
 
 bool is_compositing_manager_running() {

@@ -72,7 +72,8 @@ void EdgeExclusionSection::show_config() {
         row.enabled->setChecked(config_.get_bool(edge_enabled_key(EDGES[i]), false));
         const Json stored = config_.get(edge_ratio_key(EDGES[i]));
         if (!stored.is_number()) continue;
-        row.percent->setText(percent_text(row.ratio->set_real_value(stored.get<double>())));
+        row.ratio->set_real_value(stored.get<double>());
+        row.percent->setText(percent_text(stored.get<double>()));
     }
 }
 

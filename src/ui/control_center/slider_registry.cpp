@@ -25,7 +25,10 @@ void SliderRegistry::show_config(const Config& config) {
         // Anything but a number leaves the slider where it is; the engines fall back on
         // their own.
         if (!stored.is_number()) continue;
-        show(entry, entry.slider->set_real_value(stored.get<double>()));
+        // The label keeps the stored value, also one the slider cannot reach.
+        const double value = stored.get<double>();
+        entry.slider->set_real_value(value);
+        show(entry, value);
         entry.moved = false;
     }
 }
