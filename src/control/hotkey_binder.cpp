@@ -1,5 +1,7 @@
 #include "control/hotkey_binder.h"
 
+#include <utility>
+
 #include "core/ascii.h"
 #include "core/config.h"
 #include "log/log_utils.h"
@@ -27,8 +29,28 @@ constexpr HotkeySpec HOTKEYS[] = {
 HotkeyBinder::HotkeyBinder(Config& config, platform::KeyboardHook* hook, Actions actions)
     : config_(config), hook_(hook), actions_(std::move(actions)) {}
 
-void HotkeyBinder::register_all() {
+void HotkeyBinder::register_all() { register_configured(true); }
+
+void HotkeyBinder::register_configured(bool report) {
     if (!hook_) return;
+    drop_registrations();
+    if (suspended_) {
+        changed_while_suspended_ = true;
+        return;
+    }
+    const std::vector<std::function<void()>> actions = actions_();
+    for (std::size_t i = 0; i < std::size(HOTKEYS) && i < actions.size(); ++i) {
+        const std::string hotkey = ascii_lower(config_.get_string(HOTKEYS[i].key, HOTKEYS[i].fallback));
+        try {
+            handles_.push_back(hook_->register_hotkey(hotkey, actions[i]));
+            if (report) app_log().info("Successfully hooked global hotkey ({}): {}", HOTKEYS[i].label, hotkey);
+        } catch (const std::exception& e) {
+            if (report) app_log().error("Failed to hook hotkey {}: {}", hotkey, e.what());
+        }
+    }
+}
+
+void HotkeyBinder::drop_registrations() {
     for (const platform::HotkeyHandle handle : handles_) {
         try {
             hook_->unregister_hotkey(handle);
@@ -36,16 +58,21 @@ void HotkeyBinder::register_all() {
         }
     }
     handles_.clear();
-    const std::vector<std::function<void()>> actions = actions_();
-    for (std::size_t i = 0; i < std::size(HOTKEYS) && i < actions.size(); ++i) {
-        const std::string hotkey = ascii_lower(config_.get_string(HOTKEYS[i].key, HOTKEYS[i].fallback));
-        try {
-            handles_.push_back(hook_->register_hotkey(hotkey, actions[i]));
-            app_log().info("Successfully hooked global hotkey ({}): {}", HOTKEYS[i].label, hotkey);
-        } catch (const std::exception& e) {
-            app_log().error("Failed to hook hotkey {}: {}", hotkey, e.what());
-        }
-    }
+}
+
+void HotkeyBinder::suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    if (hook_) drop_registrations();
+    app_log().info("Global hotkeys suspended while a key is recorded");
+}
+
+void HotkeyBinder::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    app_log().info("Global hotkeys restored");
+    // The same keys as before the recording were logged then; only a change is news.
+    register_configured(std::exchange(changed_while_suspended_, false));
 }
 
 void HotkeyBinder::unregister_all() {

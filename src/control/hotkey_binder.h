@@ -23,13 +23,23 @@ public:
     // that the keyboard refuses is logged and the others still work.
     void register_all();
     void unregister_all();
+    // While a key is being recorded the hotkeys are off, so pressing one records it instead of
+    // running its action. register_all meanwhile only takes effect at resume.
+    void suspend();
+    void resume();
     bool is_key_pressed(const std::string& key_name) const;
 
 private:
+    // `report` logs each registration and each refusal.
+    void register_configured(bool report);
+    void drop_registrations();
+
     Config& config_;
     platform::KeyboardHook* hook_;
     Actions actions_;
     std::vector<platform::HotkeyHandle> handles_;
+    bool suspended_ = false;
+    bool changed_while_suspended_ = false;  // register_all was asked for meanwhile
 };
 
 }  // namespace qvo

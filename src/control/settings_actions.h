@@ -26,6 +26,9 @@ public:
     virtual void glossary_changed(const Json& glossary) = 0;
     // New hotkeys were checked, stored and saved: register the global hotkeys again.
     virtual void hotkeys_changed() = 0;
+    // A key recorder starts (true) or ends (false) listening: the global hotkeys are off
+    // meanwhile, so the keys pressed are recorded rather than acted on.
+    virtual void set_hotkeys_suspended(bool suspended) = 0;
     // Whether the named key ("ctrl", "alt", "shift") is down now; false when nobody can tell.
     virtual bool is_key_pressed(const std::string& key_name) = 0;
     // The About tab's bug-report button.

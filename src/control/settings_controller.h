@@ -26,6 +26,7 @@ public:
     void language_pair_changed(const std::string& source, const std::string& target) override;
     void glossary_changed(const Json& glossary) override { translator_.update_glossary(glossary); }
     void hotkeys_changed() override { hotkeys_.register_all(); }
+    void set_hotkeys_suspended(bool suspended) override { suspended ? hotkeys_.suspend() : hotkeys_.resume(); }
     bool is_key_pressed(const std::string& key_name) override { return hotkeys_.is_key_pressed(key_name); }
     void write_support_package() override { write_support_package_(); }
 

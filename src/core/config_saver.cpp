@@ -31,6 +31,7 @@ void ConfigSaver::request() {
 void ConfigSaver::save_now() {
     std::lock_guard write_lock(write_mutex_);
     write_(config_);
+    failing_ = false;
 }
 
 void ConfigSaver::flush() {
@@ -39,11 +40,31 @@ void ConfigSaver::flush() {
     written_.wait(lock, [&] { return done_ >= target; });
 }
 
+void ConfigSaver::set_failure_listener(FailureListener listener) {
+    std::lock_guard lock(mutex_);
+    failure_listener_ = std::move(listener);
+}
+
 void ConfigSaver::write_logged() {
     try {
         save_now();
-    } catch (const std::exception&) {
+    } catch (...) {
         log_exception(app_log(), "[App] Failed to save config");
+        if (!failing_.exchange(true)) report_failure(exception_text(std::current_exception()));
+    }
+}
+
+void ConfigSaver::report_failure(const std::string& error) {
+    FailureListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = failure_listener_;
+    }
+    if (!listener) return;
+    try {
+        listener(error);
+    } catch (...) {
+        log_exception(app_log(), "[App] Could not report a failed config save");
     }
 }
 

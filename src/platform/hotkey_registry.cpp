@@ -53,4 +53,21 @@ HotkeyRegistry::KeyCodes HotkeyRegistry::codes_of(const std::string& key_name) c
     }
 }
 
+bool HotkeyRegistry::is_held(const std::string& combination, const HeldModifiers& held,
+                             const std::function<bool(const KeyCodes&)>& key_down) const {
+    HotkeyCombo combo;
+    try {
+        combo = parse_hotkey(combination);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    if ((combo.ctrl && !held.ctrl) || (combo.alt && !held.alt) || (combo.shift && !held.shift)) return false;
+    const std::string modifier = modifier_name(combo.key);
+    if (modifier == "ctrl") return held.ctrl;
+    if (modifier == "alt") return held.alt;
+    if (modifier == "shift") return held.shift;
+    const KeyCodes codes = codes_for_(combo.key);
+    return !codes.empty() && key_down(codes);
+}
+
 }  // namespace qvo::platform

@@ -31,6 +31,11 @@ public:
     std::vector<std::function<void()>> matching(const HeldModifiers& held, const KeyCodes& codes) const;
     // The codes of the key a name or combination ends with; empty when unknown or malformed.
     KeyCodes codes_of(const std::string& key_name) const;
+    // Whether the whole combination is held: each of its modifiers is in `held` and its key
+    // is down, as `key_down` answers for the key's codes (a modifier named as the key counts
+    // through `held`). False for a malformed or unknown combination.
+    bool is_held(const std::string& combination, const HeldModifiers& held,
+                 const std::function<bool(const KeyCodes&)>& key_down) const;
 
 private:
     struct Registration {

@@ -145,6 +145,28 @@ TEST(HotkeyBinderTest, RegistersTheConfiguredKeysOnceAndSkipsOnlyARefusedOne) {
     EXPECT_FALSE(without_window_system.is_key_pressed("shift"));
 }
 
+// While a key is recorded nothing is registered, also when the keys are registered again
+// meanwhile; afterwards the configured keys are back.
+TEST(HotkeyBinderTest, SuspendedWhileAKeyIsRecordedAndBackAfterwards) {
+    Config config(DEFAULTS());
+    FakeHook hook;
+    HotkeyBinder binder(config, &hook, [] { return std::vector<std::function<void()>>(5, [] {}); });
+    binder.register_all();
+    const std::vector<std::string> configured = hook.registered;
+    ASSERT_EQ(configured.size(), 5u);
+    binder.suspend();
+    binder.suspend();
+    EXPECT_TRUE(hook.registered.empty());
+    config.set("hotkey_translate", "f9");
+    binder.register_all();  // Apply while a field records: takes effect at resume
+    EXPECT_TRUE(hook.registered.empty());
+    binder.resume();
+    EXPECT_EQ(hook.registered.front(), "f9");
+    EXPECT_EQ(hook.registered.size(), 5u);
+    binder.resume();
+    EXPECT_EQ(hook.registered.size(), 5u);
+}
+
 TEST(StatusLinesTest, EveryPublishedTaskShowsTheNewestLines) {
     RecordingControlCenter view;
     QueuePoster gui;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,36 @@ TEST(ConfigSaver, AFailingWriteIsContainedAndLaterRequestsStillWrite) {
     EXPECT_EQ(written.load(), 2);
     EXPECT_THROW(ConfigSaver(config, [](const Config&) { throw std::runtime_error("x"); }).save_now(),
                  std::runtime_error);
+}
+
+// The window tells the user of a failed save once per run of failures: a slider drag on a
+// full disk must not open a dialog per step, and a new failure after a success is news again.
+TEST(ConfigSaver, FailuresAreReportedOncePerRunOfFailures) {
+    Config config;
+    std::atomic<bool> fail{true};
+    ConfigSaver saver(config, [&](const Config&) {
+        if (fail) throw std::system_error(ENOSPC, std::generic_category(), "cannot write config.json");
+    });
+    std::mutex mutex;
+    std::vector<std::string> reported;
+    saver.set_failure_listener([&](const std::string& error) {
+        std::lock_guard lock(mutex);
+        reported.push_back(error);
+    });
+    const auto save = [&] {
+        saver.request();
+        saver.flush();
+    };
+    const int logged_before = test::count_log_lines("app.log", "[App] Failed to save config");
+    for (int i = 0; i < 3; ++i) save();
+    fail = false;
+    save();
+    fail = true;
+    save();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_NE(reported[0].find("cannot write config.json"), std::string::npos) << reported[0];
+    EXPECT_EQ(test::count_log_lines("app.log", "[App] Failed to save config") - logged_before, 4);
 }
 
 TEST(ConfigSaver, WritesTheRealFileWithTheNewestValue) {

@@ -62,6 +62,13 @@ TEST_F(HotkeyTabProgramTest, ARecordedTranslateKeyReplacesTheOldOneOnceApplied) 
     std::this_thread::sleep_for(500ms);
     fake_click(cc.x1 + HOTKEY_FIELD_X, cc.y1 + HOTKEY_FIELD_Y);  // the translate field
     std::this_thread::sleep_for(300ms);
+    // A combination bound globally (start/stop) is recorded while the field listens, not acted on.
+    press_keys({"Control_L", "Alt_L", "s"});
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(find_window("QVO_Mini"), 0u) << "start/stop ran while its keys were being recorded";
+    ASSERT_EQ(count_windows(CONTROL_CENTER_TITLE), 1);
+    fake_click(cc.x1 + HOTKEY_FIELD_X, cc.y1 + HOTKEY_FIELD_Y);  // record again: the key it keeps
+    std::this_thread::sleep_for(300ms);
     save_artifact("hotkeys_recording", grab_root());
     press_keys({"F9"});
     std::this_thread::sleep_for(300ms);

@@ -20,7 +20,7 @@ const std::set<std::string> kMissingInZhTw{
 const std::vector<std::string> kProgramKeys{"lbl_cache_memory_only", "msg_model_file_not_found", "msg_model_path_is_folder",
                                             "msg_model_not_gguf", "chk_style_cover_source",
                                             "opt_windows_unlisted", "desc_model_file_missing",
-                                            "msg_model_load_failed"};
+                                            "msg_model_load_failed", "msg_config_save_error"};
 
 TEST(Catalogue, KoreanAndEnglishHoldEveryKeyAndTheOthersLackOnlyTheirGaps) {
     const auto korean = catalogue_keys("ko");

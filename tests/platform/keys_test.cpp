@@ -124,6 +124,36 @@ TEST_P(KeysTest, KeyStateFollowsTheKeyWithin50ms) {
     EXPECT_FALSE(hook_->is_key_pressed("no such key"));
 }
 
+// The interactive key may be a combination: all of it must be held, and a shifted symbol is
+// the key that types it.
+TEST_P(KeysTest, KeyStateMatchesTheWholeCombination) {
+    struct Case {
+        std::vector<std::string> held;  // key symbols, pressed in order
+        const char* last;               // the last of them by its own name
+        const char* combination;
+        bool pressed;
+    };
+    const Case cases[] = {
+        {{"i"}, "i", "ctrl+alt+i", false},
+        {{"Control_L", "i"}, "i", "ctrl+alt+i", false},
+        {{"Control_L", "Alt_L", "i"}, "i", "ctrl+alt+i", true},
+        {{"Shift_L", "1"}, "1", "shift+!", true},
+        {{"1"}, "1", "shift+!", false},
+        {{"Shift_L"}, "shift", "shift+!", false},
+        {{"Control_R", "Shift_R"}, "shift", "ctrl+shift", true},
+        {{"Shift_R"}, "shift", "ctrl+shift", false},
+        {{"Scroll_Lock"}, "scroll lock", "scroll lock", true},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& key : c.held) fake_key(key, true);
+        ASSERT_TRUE(wait_until([&] { return hook_->is_key_pressed(c.last); }, 1s)) << c.last;
+        EXPECT_EQ(hook_->is_key_pressed(c.combination), c.pressed) << c.combination << " with " << c.held.size()
+                                                                   << " keys held";
+        for (auto it = c.held.rbegin(); it != c.held.rend(); ++it) fake_key(*it, false);
+        ASSERT_TRUE(wait_until([&] { return !hook_->is_key_pressed(c.last); }, 1s)) << c.last;
+    }
+}
+
 TEST_P(KeysTest, MinimisedTargetIsReportedAsSuch) {
     start({"Quelvo Minimise Target", "400x300+100+100"});
     minimise_window(find_window("Quelvo Minimise Target"));

@@ -43,6 +43,15 @@ bool same_hover(const std::optional<std::vector<int>>& before, const VisualItem*
     return *before == now->block_ids;
 }
 
+bool hover_still_drawn(const std::vector<VisualItem>& items, const std::optional<std::vector<int>>& hovered) {
+    if (!hovered) return false;
+    return std::any_of(items.begin(), items.end(), [&](const VisualItem& item) {
+        return item.rendered_bbox && std::any_of(item.block_ids.begin(), item.block_ids.end(), [&](int id) {
+                   return std::find(hovered->begin(), hovered->end(), id) != hovered->end();
+               });
+    });
+}
+
 std::optional<BoxF> rubber_band_box(double x1, double y1, double x2, double y2) {
     const BoxF band{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     if (band[2] - band[0] < MIN_RUBBER_BAND || band[3] - band[1] < MIN_RUBBER_BAND) return std::nullopt;

@@ -23,6 +23,10 @@ std::optional<std::size_t> visual_item_at(const std::vector<VisualItem>& items, 
 // `before` holds the block_ids of the item hovered so far.
 bool same_hover(const std::optional<std::vector<int>>& before, const VisualItem* now);
 
+// Whether a drawn item still carries one of the hovered blocks; when none does, the hover
+// and its tooltip have outlived their box.
+bool hover_still_drawn(const std::vector<VisualItem>& items, const std::optional<std::vector<int>>& hovered);
+
 // The band between two pointer positions, corners ordered; nothing while it is less than
 // 5 pixels wide or high, so a click with a shaking hand merges nothing.
 std::optional<BoxF> rubber_band_box(double x1, double y1, double x2, double y2);

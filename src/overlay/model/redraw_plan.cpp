@@ -1,8 +1,12 @@
 #include "overlay/model/redraw_plan.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "core/config.h"
+#include "core/hex_colour.h"
 #include "core/unicode_text.h"
 #include "locale/locale_utils.h"
 #include "log/log_utils.h"
@@ -25,6 +29,23 @@ struct LaidOut {
     int collisions = 0;
     bool streaming = false;  // text still being written: its box stays as laid out
 };
+
+// A colour only a hand-edited file can hold ("#" and six characters that are not all hex
+// digits, a name) would stop every redraw and every hover; the default stands in for it,
+// and each such value is reported once, not on every pointer move.
+std::string drawable_colour(const Config& config, const char* key, const std::string& fallback) {
+    std::string value = config.get_string(key, fallback);
+    if (hex_rgb(value)) return value;
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> reported;
+    bool first = false;
+    {
+        std::lock_guard lock(mutex);
+        first = reported.emplace(key, value).second;
+    }
+    if (first) app_log().error("[Overlay] {} \"{}\" is not a colour; drawing with {}", key, value, fallback);
+    return fallback;
+}
 
 bool is_streaming(const VisualItem& item) {
     return std::any_of(item.original_items.begin(), item.original_items.end(),
@@ -162,10 +183,10 @@ RedrawSettings read_redraw_settings(const Config& config) {
     s.box_corner_radius = config.get_double("box_corner_radius", 0.0);
     s.use_text_shadow = config.get_bool("use_text_shadow", false);
     s.use_text_stroke = config.get_bool("use_text_stroke", false);
-    s.bg_color = config.get_string("bg_color", s.bg_color);
-    s.font_color = config.get_string("font_color", s.font_color);
-    s.border_normal = config.get_string("border_normal", s.border_normal);
-    s.border_hover = config.get_string("border_hover", s.border_hover);
+    s.bg_color = drawable_colour(config, "bg_color", s.bg_color);
+    s.font_color = drawable_colour(config, "font_color", s.font_color);
+    s.border_normal = drawable_colour(config, "border_normal", s.border_normal);
+    s.border_hover = drawable_colour(config, "border_hover", s.border_hover);
     s.cover_source_text = config.get_bool("cover_source_text", false);
     return s;
 }

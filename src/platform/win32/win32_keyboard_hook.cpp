@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <bitset>
 #include <future>
 #include <thread>
@@ -62,11 +63,13 @@ public:
 
     void unregister_all() override { registry_.clear(); }
 
-    // An unknown name has no keys: "not pressed".
+    // The whole combination: its modifiers and its key. An unknown name has no keys: "not
+    // pressed".
     bool is_key_pressed(const std::string& key_name) override {
-        for (const unsigned long key : registry_.codes_of(key_name))
-            if (GetAsyncKeyState(static_cast<int>(key)) & 0x8000) return true;
-        return false;
+        const KeyState down = keys_down_now();
+        return registry_.is_held(key_name, held_modifiers(down), [&](const HotkeyRegistry::KeyCodes& keys) {
+            return std::any_of(keys.begin(), keys.end(), [&](unsigned long key) { return key < 256 && down[key]; });
+        });
     }
 
 private:

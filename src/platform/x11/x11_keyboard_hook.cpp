@@ -78,16 +78,24 @@ public:
 
     void unregister_all() override { registry_.clear(); }
 
+    // The whole combination: "ctrl+alt+i" needs Ctrl and Alt as well as I, and a shifted
+    // symbol ("shift+!") is the key that types it with Shift held.
     bool is_key_pressed(const std::string& key_name) override {
         try {
-            const auto keysyms = registry_.codes_of(key_name);
             std::lock_guard lock(query_mutex_);
             Display* display = query_display_.get();
             const KeyState down = keys_down(display);
+            const HeldModifiers held = held_modifiers(display, down);
             int min_code = 0, max_code = 0;
             XDisplayKeycodes(display, &min_code, &max_code);
-            for (int code = min_code; code <= max_code && code < 256; ++code)
-                if (down[code] && contains(keysyms, XkbKeycodeToKeysym(display, code, 0, 0))) return true;
+            return registry_.is_held(key_name, held, [&](const HotkeyRegistry::KeyCodes& codes) {
+                for (int code = min_code; code <= max_code && code < 256; ++code) {
+                    if (!down[code]) continue;
+                    if (contains(codes, XkbKeycodeToKeysym(display, code, 0, 0))) return true;
+                    if (held.shift && contains(codes, XkbKeycodeToKeysym(display, code, 0, 1))) return true;
+                }
+                return false;
+            });
         } catch (const std::exception&) {
             // An unknown name or a lost connection counts as "not pressed".
         }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/config_file.h"
 #include "locale/locale_utils.h"
@@ -67,13 +68,18 @@ ControlCenter::ControlCenter(Config& config, RunActions& run, SettingsActions& s
     setWindowTitle("Quelvo - Control Center");
     resize(WIDTH, HEIGHT);
     setMinimumSize(WIDTH, HEIGHT);
+    // A background write that fails (full disk, read-only folder) must reach the user, not
+    // only the log; the file itself keeps what it held.
+    saver_.set_failure_listener([this](const std::string& error) {
+        QMetaObject::invokeMethod(this, [this, error] { show_save_failure(error); }, Qt::QueuedConnection);
+    });
     build();
     connect_dashboard();
     refresh_target_windows();
     sync_cfg_to_ui();
 }
 
-ControlCenter::~ControlCenter() = default;
+ControlCenter::~ControlCenter() { saver_.set_failure_listener({}); }
 
 std::string ControlCenter::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 
@@ -144,8 +150,10 @@ void ControlCenter::build_ocr_tab() {
 
 void ControlCenter::build_tab_hotkeys() {
     HotkeysTabLinks links;
-    links.save = [this] { persist_config(); };
+    links.save = [this] { return save_config_now(); };
     links.applied = [this] { settings_.hotkeys_changed(); };
+    // Bound to the engines, not to this window: the tab ends a recording as it is destroyed.
+    links.recording = [&settings = settings_](bool recording) { settings.set_hotkeys_suspended(recording); };
     links.is_key_pressed = [this](const std::string& key) { return settings_.is_key_pressed(key); };
     hotkeys_tab_ = new HotkeysTab(config_, dialogs_, std::move(links));
     tabview_->tab("hotkeys")->layout()->addWidget(hotkeys_tab_);
@@ -196,6 +204,7 @@ void ControlCenter::set_ocr_tab_actions(OcrTabActions* actions) {
 void ControlCenter::build_tab_overlay_style() {
     OverlayStyleLinks links;
     links.save = [this] { persist_config(); };
+    links.save_now = [this] { return save_config_now(); };
     links.overlay_changed = [this] {
         if (ocr_actions_) ocr_actions_->overlay_config_changed();
     };
@@ -264,6 +273,21 @@ void ControlCenter::for_each_hook(Fn fn) {
 
 void ControlCenter::persist_config() { saver_.request(); }
 
+bool ControlCenter::save_config_now() {
+    try {
+        saver_.save_now();
+        return true;
+    } catch (...) {
+        log_exception(app_log(), "[App] Failed to save config");
+        show_save_failure(exception_text(std::current_exception()));
+        return false;
+    }
+}
+
+void ControlCenter::show_save_failure(const std::string& error) {
+    dialogs_.show_error("msg_config_save_error", {{"error", error}});
+}
+
 // ---- configuration <-> widgets ----
 
 void ControlCenter::sync_cfg_to_ui() {
@@ -297,9 +321,9 @@ void ControlCenter::update_cfg_from_ui() {
 void ControlCenter::reset_ocr_parameters() {
     const Json values = ocr_reset_values();
     for (auto it = values.begin(); it != values.end(); ++it) config_.set(it.key(), it.value());
-    persist_config();
+    const bool saved = save_config_now();
     sync_cfg_to_ui();
-    dialogs_.show_info("msg_reset_ocr_success");
+    if (saved) dialogs_.show_info("msg_reset_ocr_success");
 }
 
 // ---- UI language ----
@@ -441,6 +465,16 @@ void ControlCenter::set_running(bool running) {
 void ControlCenter::set_auto_switch(bool on) {
     const QSignalBlocker quiet(dashboard_->auto_switch);
     dashboard_->auto_switch->setChecked(on);
+}
+
+void ControlCenter::setVisible(bool visible) {
+    // The inside's position, not the frame's: the frame is the window manager's, and giving
+    // its corner for the inside would move the window by the frame's width every time.
+    if (!visible && isVisible()) left_at_ = geometry().topLeft();
+    // A position given before the window maps is a user-specified one, which a window manager
+    // keeps instead of placing the window as a new one.
+    if (visible && !isVisible() && left_at_ && windowHandle()) windowHandle()->setPosition(*left_at_);
+    QWidget::setVisible(visible);
 }
 
 void ControlCenter::closeEvent(QCloseEvent* event) {

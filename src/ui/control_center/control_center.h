@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -134,6 +136,11 @@ public:
     void set_running(bool running);
     void set_auto_switch(bool on);
 
+    // Hiding remembers where the window is and showing puts it back there: a window manager
+    // places a window that maps again as if it were new, but the control center only steps
+    // aside (a capture, the preview, translation) and must come back where the user left it.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -157,6 +164,10 @@ private:
     QString unlisted_note(const std::string& lang) const;
     void show_interval(double seconds);
     void persist_config();
+    // Writes the file at once, for the actions that report success; on failure the error is
+    // logged and shown, and false returned.
+    bool save_config_now();
+    void show_save_failure(const std::string& error);
     template <typename Fn>
     void for_each_hook(Fn fn);
 
@@ -171,6 +182,7 @@ private:
     std::vector<TabHooks> hooks_;
     SliderRegistry sliders_;
     bool windows_unlisted_ = false;  // the last listing missed some windows
+    std::optional<QPoint> left_at_;  // where the window was when it last hid
 
     HeaderBar* header_ = nullptr;
     LeftTabview* tabview_ = nullptr;

@@ -98,6 +98,7 @@ QWidget* DashboardTab::build_left_column() {
     interval_label = new QLabel;
     set_font(interval_label, 13, true);
     interval_slider = new StepSlider(MIN_LOOP_INTERVAL, MAX_LOOP_INTERVAL, kIntervalSteps);
+    interval_slider->setObjectName("loop_interval");
     interval_slider->setFixedWidth(140);
     layout->addWidget(auto_switch);
     layout->addLayout(row({interval_label, interval_slider}));

@@ -41,6 +41,7 @@ EdgeExclusionSection::EdgeExclusionSection(Config& config, std::function<void()>
         row.enabled = new QCheckBox;
         row.enabled->setObjectName("switch");
         row.ratio = new StepSlider(0.0, EDGE_RATIO_MAX, EDGE_RATIO_STEPS);
+        row.ratio->setObjectName(QString::fromStdString(edge_ratio_key(edge)));
         row.percent = new QLabel;
         row.percent->setMinimumWidth(40);
         auto* slider_row = new QHBoxLayout;

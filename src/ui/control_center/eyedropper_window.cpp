@@ -119,8 +119,8 @@ void open_window(QImage picture, QPointer<QWidget> control_center,
     if (const QScreen* screen = QGuiApplication::primaryScreen()) window->move(screen->geometry().topLeft());
     try {
         platform::set_exclude_from_capture(window->winId());
-    } catch (const std::exception& e) {
-        app_log().warn("eyedropper window stays capturable: {}", e.what());
+    } catch (...) {
+        app_log().warn("eyedropper window stays capturable: {}", exception_text(std::current_exception()));
     }
     window->show();
     window->raise();
@@ -143,10 +143,10 @@ void start_eyedropper(QWidget* control_center, std::function<QImage()> capture, 
                 return;
             }
             open_window(std::move(picture), center, picked);
-        } catch (const std::exception& e) {
+        } catch (...) {
             center->show();
             log_exception(app_log(), "eyedropper failed");
-            dialogs.show_error("msg_eyedropper_error", {{"error", e.what()}});
+            dialogs.show_error("msg_eyedropper_error", {{"error", exception_text(std::current_exception())}});
         }
     };
     // Tied to the control center: when it is gone, so are the dialogs and the colour list.

@@ -77,10 +77,12 @@ HotkeysTab::HotkeysTab(Config& config, CatalogueDialogs& dialogs, HotkeysTabLink
     _update_hotkeys_ui(ui_lang());
 }
 
+HotkeysTab::~HotkeysTab() { stop_recording(); }
+
 std::string HotkeysTab::ui_lang() const { return config_.get_string("ui_lang", "ko"); }
 
 void HotkeysTab::show_config() {
-    recording_row_.reset();
+    stop_recording();
     for (std::size_t i = 0; i < HOTKEY_ROWS.size(); ++i) {
         const HotkeyRow& row = HOTKEY_ROWS[i];
         rows_[i].field->setReadOnly(false);
@@ -143,7 +145,21 @@ void HotkeysTab::start_recording(std::size_t row) {
     field->setText(text_of("hk_recording_waiting", ui_lang()));
     recording_keys.clear();
     recorded_hotkey.clear();
+    // Off before the first key can arrive; a move from one field to the next keeps them off.
+    if (!recording_row_ && links_.recording) links_.recording(true);
     recording_row_ = row;
+}
+
+void HotkeysTab::stop_recording() {
+    if (!recording_row_) return;
+    recording_row_.reset();
+    recording_keys.clear();
+    if (links_.recording) links_.recording(false);
+}
+
+void HotkeysTab::hideEvent(QHideEvent* event) {
+    if (recording_row_) abandon_recording();
+    QWidget::hideEvent(event);
 }
 
 void HotkeysTab::record_press(const QKeyEvent& event) {
@@ -166,7 +182,7 @@ void HotkeysTab::record_release(const QKeyEvent& event) {
     if (!recording_keys.empty() || recorded_hotkey.empty()) return;
     QLineEdit* field = rows_[*recording_row_].field;
     field->setText(QString::fromStdString(recorded_hotkey));
-    recording_row_.reset();
+    stop_recording();
     // Taking the focus away ends the recording, so further keys are not recorded over it.
     window()->setFocus(Qt::OtherFocusReason);
     if (field->hasFocus()) field->clearFocus();
@@ -175,8 +191,7 @@ void HotkeysTab::record_release(const QKeyEvent& event) {
 void HotkeysTab::abandon_recording() {
     rows_[*recording_row_].field->setText(recorded_hotkey.empty() ? text_before_recording_
                                                                   : QString::fromStdString(recorded_hotkey));
-    recording_row_.reset();
-    recording_keys.clear();
+    stop_recording();
 }
 
 // ---- apply ----
@@ -196,9 +211,10 @@ void HotkeysTab::apply_hotkeys_change() {
         }
     }
     for (std::size_t i = 0; i < values.size(); ++i) config_.set(HOTKEY_ROWS[i].config_key, values[i]);
-    if (links_.save) links_.save();
+    const bool saved = !links_.save || links_.save();
+    // The keys work from now on either way; only the file keeps the old ones.
     if (links_.applied) links_.applied();
-    dialogs_.show_info("msg_hk_save_success", {}, "title_hk_success");
+    if (saved) dialogs_.show_info("msg_hk_save_success", {}, "title_hk_success");
 }
 
 }  // namespace qvo

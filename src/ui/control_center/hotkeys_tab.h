@@ -42,9 +42,12 @@ inline constexpr std::array<HotkeyRow, 6> HOTKEY_ROWS{{
 }};
 
 struct HotkeysTabLinks {
-    std::function<void()> save;
+    // Writes the configuration file at once; false when it failed (the window said why).
+    std::function<bool()> save;
     // The new hotkeys are stored and saved: register the global ones again.
     std::function<void()> applied;
+    // A field starts (true) or stops (false) recording: the global hotkeys pause meanwhile.
+    std::function<void(bool recording)> recording;
     // Whether "ctrl", "alt" or "shift" is down now; the event's own modifiers count as well.
     std::function<bool(const std::string&)> is_key_pressed;
 };
@@ -52,6 +55,8 @@ struct HotkeysTabLinks {
 class HotkeysTab : public QWidget {
 public:
     HotkeysTab(Config& config, CatalogueDialogs& dialogs, HotkeysTabLinks links, QWidget* parent = nullptr);
+    // A recording still running ends: the hotkeys come back.
+    ~HotkeysTab() override;
 
     // The fields from the configuration; ends a recording in progress.
     void show_config();
@@ -69,6 +74,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window going away (hidden, closed) ends a recording like leaving the field does.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct RowWidgets {
@@ -84,6 +91,8 @@ private:
     // The field lost the focus while recording: it keeps a recorded combination, or gets
     // back what it held before rather than the waiting text.
     void abandon_recording();
+    // Every way a recording ends comes here: no field records, the hotkeys are back.
+    void stop_recording();
     std::string ui_lang() const;
 
     Config& config_;

@@ -46,9 +46,10 @@ void set_count(QLabel* label, std::string_view key, std::string_view lang, const
     label->setText(filled_text_of(key, lang, {{"count", count}}));
 }
 
-StepSlider* slider_row(QVBoxLayout* layout, QLabel*& label, double from, double to, int steps) {
+StepSlider* slider_row(QVBoxLayout* layout, QLabel*& label, const char* key, double from, double to, int steps) {
     label = bold_label();
     auto* slider = new StepSlider(from, to, steps);
+    slider->setObjectName(key);
     layout->addWidget(label);
     layout->addWidget(slider);
     return slider;
@@ -115,12 +116,12 @@ void OverlayStyleTab::build() {
     family_row->addStretch(1);
     layout->addLayout(family_row);
 
-    font_size_ = slider_row(layout, font_size_label_, 8, 36, 28);
+    font_size_ = slider_row(layout, font_size_label_, "font_size", 8, 36, 28);
     preview_button_ = role_button(ButtonRole::accent);
     set_font(preview_button_, 12, true);
     layout->addWidget(preview_button_, 0, Qt::AlignLeft);
-    retention_ = slider_row(layout, retention_label_, 0.5, 20.0, 39);
-    miss_limit_ = slider_row(layout, miss_limit_label_, 1, 5, 4);
+    retention_ = slider_row(layout, retention_label_, "retention_duration", 0.5, 20.0, 39);
+    miss_limit_ = slider_row(layout, miss_limit_label_, "active_miss_limit", 1, 5, 4);
 
     overlap_ = check_row(layout);
     mode_label_ = bold_label();
@@ -136,10 +137,11 @@ void OverlayStyleTab::build() {
     stroke_ = check_row(layout);
     hide_bg_ = check_row(layout);
     cover_ = check_row(layout);
-    corner_radius_ = slider_row(layout, corner_radius_label_, 0, 25, 25);
+    corner_radius_ = slider_row(layout, corner_radius_label_, "box_corner_radius", 0, 25, 25);
     optical_flow_ = check_row(layout);
-    interval_ = slider_row(layout, interval_label_, MIN_OPTICAL_FLOW_INTERVAL, MAX_OPTICAL_FLOW_INTERVAL, 17);
-    min_font_size_ = slider_row(layout, min_font_size_label_, 4, 20, 16);
+    interval_ = slider_row(layout, interval_label_, "optical_flow_interval", MIN_OPTICAL_FLOW_INTERVAL,
+                           MAX_OPTICAL_FLOW_INTERVAL, 17);
+    min_font_size_ = slider_row(layout, min_font_size_label_, "min_font_size", 4, 20, 16);
 
     layout->addStretch(1);
 
@@ -306,20 +308,26 @@ void OverlayStyleTab::store_applied_values() {
 void OverlayStyleTab::apply_style_settings() {
     if (!check_colours()) return;
     store_applied_values();
-    if (links_.save) links_.save();
+    const bool saved = save_now();
     if (links_.overlay_changed) links_.overlay_changed();
-    dialogs_.show_info("msg_style_apply_success");
+    if (saved) dialogs_.show_info("msg_style_apply_success");
 }
 
 void OverlayStyleTab::reset_style_settings() {
     if (!dialogs_.ask_yes_no("msg_style_reset_confirm", {}, "title_confirm_reset")) return;
     for (const auto& [key, value] : style_reset_values()) config_.set(key, value);
-    if (links_.save) links_.save();
+    const bool saved = save_now();
     if (links_.sync_all) links_.sync_all();
     else show_config();
     if (links_.overlay_changed) links_.overlay_changed();
     update_style_preview();
-    dialogs_.show_info("msg_style_reset_success");
+    if (saved) dialogs_.show_info("msg_style_reset_success");
+}
+
+bool OverlayStyleTab::save_now() {
+    if (links_.save_now) return links_.save_now();
+    if (links_.save) links_.save();
+    return true;
 }
 
 // ---- configuration and language ----

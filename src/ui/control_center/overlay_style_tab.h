@@ -30,6 +30,9 @@ class StylePreviewWindow;
 
 struct OverlayStyleLinks {
     std::function<void()> save;             // writes the configuration file
+    // Writes it at once, for the buttons that report success; false when it failed (the
+    // window said why).
+    std::function<bool()> save_now;
     std::function<void()> overlay_changed;  // hands the configuration to the overlay and redraws it
     std::function<void()> sync_all;         // copies the configuration into every widget
     // The at-once controls shared with the OCR tab's handlers.
@@ -89,6 +92,8 @@ public:
 private:
     void build();
     void connect_controls();
+    // True when the file holds the values (or no one writes it).
+    bool save_now();
     std::string ui_lang() const;
     void relabel_values();
     void fill_mode_list(const std::string& lang, bool merge);

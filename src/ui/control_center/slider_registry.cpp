@@ -9,6 +9,7 @@ namespace qvo {
 
 void SliderRegistry::add(const std::string& key, StepSlider* slider, QLabel* label, const QString& label_text,
                          bool whole) {
+    slider->setObjectName(QString::fromStdString(key));
     entries_[key] = {slider, label, label_text, whole};
     show(entries_[key], slider->real_value());
 }
@@ -24,6 +25,7 @@ void SliderRegistry::show_config(const Config& config) {
         // Anything but a number leaves the slider where it is; the engines fall back on
         // their own.
         if (!stored.is_number()) continue;
+        // The label keeps the stored value, also one the slider cannot reach.
         const double value = stored.get<double>();
         entry.slider->set_real_value(value);
         show(entry, value);

@@ -5,10 +5,12 @@
 
 #include <QSignalBlocker>
 
+#include "log/log_utils.h"
+
 namespace qvo {
 
 StepSlider::StepSlider(double from, double to, int steps, QWidget* parent)
-    : QSlider(Qt::Horizontal, parent), from_(from), step_((to - from) / steps) {
+    : QSlider(Qt::Horizontal, parent), from_(from), to_(to), step_((to - from) / steps) {
     setRange(0, steps);
     setSingleStep(1);
     setPageStep(1);
@@ -16,10 +18,15 @@ StepSlider::StepSlider(double from, double to, int steps, QWidget* parent)
 
 double StepSlider::real_value() const { return from_ + value() * step_; }
 
-void StepSlider::set_real_value(double value) {
+double StepSlider::set_real_value(double value) {
+    // Clamped before it becomes a step number: a value far out of range would not fit an int.
+    const double clamped = std::clamp(value, std::min(from_, to_), std::max(from_, to_));
+    if (clamped != value)
+        app_log().warn("[App] {} value {} is outside {} to {}; shown as {}", objectName().toStdString(), value, from_,
+                       to_, clamped);
     const QSignalBlocker quiet(this);
-    const int position = static_cast<int>(std::lround((value - from_) / step_));
-    setValue(std::clamp(position, minimum(), maximum()));
+    setValue(std::clamp(static_cast<int>(std::lround((clamped - from_) / step_)), minimum(), maximum()));
+    return clamped;
 }
 
 }  // namespace qvo

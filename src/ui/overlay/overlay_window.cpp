@@ -104,6 +104,10 @@ void OverlayWindow::redraw_active_items() {
     RedrawPlan plan = build_redraw(input, settings, metrics_);
     visual_items_ = std::move(plan.visual_items);
     canvas_ = std::move(plan.canvas);
+    if (hovered_block_ids_ && !hover_still_drawn(visual_items_, hovered_block_ids_)) {
+        hovered_block_ids_.reset();
+        tooltip_.reset();
+    }
     // The new canvas numbers its items afresh: the old rectangle's id may now name a box.
     if (gesture_) gesture_->temp_id = 0;
     draw_gesture();

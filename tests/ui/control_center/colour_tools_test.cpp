@@ -275,6 +275,8 @@ TEST_F(OcrColourToolsTest, FailedCaptureBringsTheControlCenterBackWithTheMatchin
         {[] { return QImage(); }, tr("msg_eyedropper_capture_error", lang)},
         {[]() -> QImage { throw std::runtime_error("no display"); },
          fill_named(tr("msg_eyedropper_error", lang), {{"error", "no display"}})},
+        // Whatever a capture backend throws, the control center comes back.
+        {[]() -> QImage { throw 42; }, fill_named(tr("msg_eyedropper_error", lang), {{"error", "unknown exception"}})},
     };
     window().show();
     for (const auto& c : cases) {

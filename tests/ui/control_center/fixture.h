@@ -61,6 +61,9 @@ struct FakeActions final : RunActions, SettingsActions {
         calls.push_back("hotkeys");
         if (hotkeys_listener) hotkeys_listener();
     }
+    void set_hotkeys_suspended(bool suspended) override {
+        calls.push_back(suspended ? "hotkeys_suspended" : "hotkeys_restored");
+    }
     bool is_key_pressed(const std::string& key_name) override { return keys_down.contains(key_name); }
     void write_support_package() override { calls.push_back("support"); }
     void close_requested() override { calls.push_back("close"); }

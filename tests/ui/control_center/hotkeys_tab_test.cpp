@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -104,6 +106,42 @@ TEST_F(HotkeysTabTest, TheRecorderShowsTheLastCombinationAndEndsWhenEveryKeyIsUp
     press(kInteractive, Qt::Key_Shift, {}, Qt::ShiftModifier);
     release(kInteractive, Qt::Key_Shift);
     EXPECT_EQ(field(kInteractive)->text(), "shift");
+}
+
+// Pressing a key that is already bound globally records it instead of running its action:
+// the global hotkeys are off from the moment a field listens until the recording ends,
+// however it ends.
+TEST_F(HotkeysTabTest, GlobalHotkeysAreOffWhileAFieldRecords) {
+    config.set("ui_lang", "en");
+    const auto off = [&] { return actions.count("hotkeys_suspended") - actions.count("hotkeys_restored"); };
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"recorded",
+         [&] {
+             press(kToggleRun, Qt::Key_Control, {}, Qt::ControlModifier);
+             press(kToggleRun, Qt::Key_S, "s", Qt::ControlModifier);
+             EXPECT_EQ(off(), 1) << "while keys are held";
+             release(kToggleRun, Qt::Key_S, "s", Qt::ControlModifier);
+             release(kToggleRun, Qt::Key_Control);
+         }},
+        {"left without a key", [&] { leave(kToggleRun); }},
+        {"window hidden", [&] { window().hide(); }},
+        {"fields refilled", [&] { window().sync_cfg_to_ui(); }},
+    };
+    window().tabview()->set("hotkeys");
+    for (const Case& c : cases) {
+        window().show();
+        focus(kToggleRun);
+        EXPECT_EQ(off(), 1) << c.name;
+        c.end();
+        EXPECT_EQ(off(), 0) << c.name;
+        EXPECT_EQ(tab().recording_row(), std::nullopt) << c.name;
+    }
+    EXPECT_EQ(actions.count("hotkeys_suspended"), 4);
+    EXPECT_EQ(field(kToggleRun)->text(), "ctrl+alt+s");  // refilled from the configuration at the end
 }
 
 TEST_F(HotkeysTabTest, ModifiersComeFromTheKeyboardsLiveStateAndTypedTextIsNeverInserted) {

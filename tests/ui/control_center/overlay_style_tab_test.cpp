@@ -161,6 +161,27 @@ TEST_F(OverlayStyleTabTest, SlidersLabelOnlyButTheAtOnceControlsStoreAndSave) {
     EXPECT_GT(ocr_actions.overlay_changes, before);
 }
 
+// Numbers a hand-edited file holds far outside a slider's range put it at the near end,
+// with one log line each, instead of wrapping around to some other step.
+TEST_F(OverlayStyleTabTest, FarOutOfRangeValuesPutTheSlidersAtTheirEnds) {
+    config.set("font_size", 1e12);
+    config.set("box_corner_radius", 1e30);
+    config.set("retention_duration", -1e12);
+    config.set("group_max_y_gap", 5e9);  // a slider of the OCR tab
+    tab();
+    const int before = test::count_log_lines("app.log", "[App] font_size value");
+    window().sync_cfg_to_ui();
+    EXPECT_EQ(tab().font_size_slider()->real_value(), 36.0);
+    EXPECT_EQ(tab().corner_radius_slider()->real_value(), 25.0);
+    EXPECT_EQ(tab().retention_slider()->real_value(), 0.5);
+    EXPECT_EQ(tab().font_size_label()->text(), "Font Size: 36px");
+    const StepSlider* y_gap = window().ocr_tab()->slider("group_max_y_gap");
+    EXPECT_EQ(y_gap->value(), y_gap->maximum());
+    EXPECT_EQ(test::count_log_lines("app.log", "[App] font_size value") - before, 1);
+    EXPECT_GE(test::count_log_lines("app.log", "[App] group_max_y_gap value"), 1);
+    EXPECT_EQ(test::count_log_lines("app.log", "[App] min_font_size value"), 0);
+}
+
 TEST_F(OverlayStyleTabTest, ResetRestoresTheStyleTableButNotOverlapHandling) {
     config.set("enable_overlay_collision_check", false);
     for (const auto& [key, value] : std::vector<std::pair<const char*, Json>>{

@@ -12,6 +12,7 @@
 #include "overlay/model/redraw_plan.h"
 #include "overlay_blocks.h"
 #include "support/qt_app.h"
+#include "support/temp_dir.h"
 #include "ui/overlay/overlay_window.h"
 
 namespace {
@@ -124,6 +125,49 @@ TEST_F(OverlayGestureTest, HoverRestylesTheBorderAndTheTooltipFollowsThePointer)
     window.on_mouse_move(QPointF(900, 700));
     EXPECT_EQ(first_with_tag(TOOLTIP_TAG), nullptr);
     EXPECT_EQ(first_with_tag("border_1")->outline, "#5D3FD3");
+}
+
+// An item that runs out while the pointer rests on its box takes its tooltip with it; the
+// other boxes' hover stays as it was.
+TEST_F(OverlayGestureTest, TheTooltipGoesWithItsBox) {
+    window.enable_interactive_mode();
+    window.on_mouse_move(centre(0));
+    ASSERT_NE(first_with_tag(TOOLTIP_TAG), nullptr);
+    const std::vector<int> hovered = window.visual_items()[0].block_ids;
+    model.update_items([&](std::vector<ActiveItem>& items) {
+        std::erase_if(items, [&](const ActiveItem& item) { return item.block_id == hovered.front(); });
+    });
+    window.redraw_active_items();  // as the cleanup does when an item expires
+    ASSERT_EQ(window.visual_items().size(), 1u);
+    EXPECT_EQ(first_with_tag(TOOLTIP_TAG), nullptr);
+    EXPECT_EQ(first_with_tag("border_0")->outline, "#5D3FD3");
+    // The pointer finds the remaining box as usual.
+    window.on_mouse_move(centre(0));
+    ASSERT_NE(first_with_tag(TOOLTIP_TAG), nullptr);
+    EXPECT_EQ(window.canvas().with_tag(TOOLTIP_TAG)[1]->text, "Talk to the guard");
+    window.redraw_active_items();
+    EXPECT_NE(first_with_tag(TOOLTIP_TAG), nullptr);
+}
+
+// A hand-edited colour the overlay cannot draw: one error line, the default colour instead,
+// and the pointer keeps working without an error per move.
+TEST_F(OverlayGestureTest, AnUndrawableColourIsLoggedOnceAndDrawnInItsDefault) {
+    config.set("bg_color", "#GGGG00");
+    config.set("border_hover", "#00BFFG");
+    window.enable_interactive_mode();
+    for (int i = 0; i < 5; ++i) {
+        window.on_mouse_move(centre(0) + QPointF(i, 0));
+        window.on_mouse_move(centre(1) + QPointF(i, 0));
+    }
+    window.redraw_active_items();
+    EXPECT_EQ(first_with_tag("bg_0")->fill, "#191919");
+    EXPECT_EQ(first_with_tag("border_0")->outline, "#5D3FD3");
+    EXPECT_EQ(first_with_tag("border_1")->outline, "#00BFFF");  // hovered
+    EXPECT_EQ(count_log_lines("app.log", "\"#GGGG00\""), 1);
+    EXPECT_EQ(count_log_lines("app.log", "\"#00BFFG\""), 1);
+    EXPECT_EQ(count_log_lines("app.log", "Error in the overlay"), 0);
+    const auto box = *window.visual_items()[0].rendered_bbox;
+    EXPECT_EQ(grab().pixelColor(static_cast<int>(box[0]) + 3, static_cast<int>(box[1]) + 3), QColor("#191919"));
 }
 
 TEST_F(OverlayGestureTest, RubberBandOverTwoBoxesRecordsOneMergeAndRetranslates) {

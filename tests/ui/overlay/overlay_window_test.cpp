@@ -76,14 +76,15 @@ TEST_F(OverlayWindowTest, DrawsBoxesAndKeepsItemsWhenHiddenOrShownAgain) {
     EXPECT_EQ(grab().pixelColor(inside), QColor("#191919"));
 }
 
-TEST_F(OverlayWindowTest, UnknownColourStopsTheRedrawWithoutLosingTheItems) {
+TEST_F(OverlayWindowTest, UnknownColourIsDrawnInItsDefault) {
     window.show_window(CaptureRect{0, 0, 800, 600});
     render_texts(model, window, {{"Open the gate", "문을 열어라", {100, 100, 300, 130}}});
     config.set("font_color", "not-a-colour");
-    EXPECT_THROW(window.redraw_active_items(), std::invalid_argument);
-    config.set("font_color", "#FFFFFF");
     EXPECT_NO_THROW(window.redraw_active_items());
     EXPECT_EQ(window.visual_items().size(), 1u);
+    const auto text = window.canvas().with_tag("text_0");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front()->fill, "#FFFFFF");
 }
 
 TEST_F(OverlayWindowTest, InteractiveModeLastsWhileTheKeyIsHeldAndDrawsBorders) {
