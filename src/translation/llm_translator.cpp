@@ -350,7 +350,9 @@ std::string LlmTranslator::exchange(const std::vector<ChatTurn>& conversation, i
     const std::shared_ptr<CompletionModel> model = loaded_model();
     const ChatFormat format = model->chat_format();
     CompletionRequest request{lay_out(format, conversation), max_tokens, TEMPERATURE, format.stop, std::move(on_text)};
+    request.turns = conversation;
     if (shape_ids) {
+        request.shape_ids = *shape_ids;
         request.grammar = answer_grammar(*shape_ids);
         request.shape = [ids = *shape_ids](const std::string& text) {
             const ShapeStep step = next_in_shape(text, ids);
