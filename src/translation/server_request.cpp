@@ -38,9 +38,10 @@ OJson answer_schema(const std::vector<int>& block_ids) {
                          {"required", {"block_id", "translated"}},
                          {"additionalProperties", false}});
     }
+    // No "items": false after the tuple: llama.cpp's converter reads "items" before
+    // "prefixItems" and fails on it; the item counts close the array instead.
     return {{"type", "array"},
             {"prefixItems", items},
-            {"items", false},
             {"minItems", block_ids.size()},
             {"maxItems", block_ids.size()}};
 }
@@ -72,15 +73,6 @@ OJson request_body(const CompletionRequest& request, const ServerSettings& setti
             body["json_schema"] = std::move(schema);
     }
     return body;
-}
-
-OJson probe_body(const ServerSettings& settings) {
-    CompletionRequest request;
-    request.prompt = "Hi";
-    request.turns = {{ChatRole::User, "Hi"}};
-    request.max_tokens = 1;
-    request.temperature = 0.0f;
-    return request_body(request, settings);
 }
 
 }  // namespace qvo

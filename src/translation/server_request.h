@@ -48,7 +48,4 @@ nlohmann::ordered_json answer_schema(const std::vector<int>& block_ids);
 // JSON schema.
 nlohmann::ordered_json request_body(const CompletionRequest& request, const ServerSettings& settings);
 
-// A one-token completion, the cheapest question that shows a model answers.
-nlohmann::ordered_json probe_body(const ServerSettings& settings);
-
 }  // namespace qvo

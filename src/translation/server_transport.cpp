@@ -159,6 +159,9 @@ HttpResult ServerTransport::send(const HttpRequest& request, const std::function
     if (!request.api_key.empty()) headers = curl_slist_append(headers, authorization.c_str());
     if (!request.body.empty()) {
         headers = curl_slist_append(headers, "Content-Type: application/json");
+        // libcurl would otherwise ask for "100 Continue" before any body over 1 KiB (every
+        // batch prompt), a round trip more per request.
+        headers = curl_slist_append(headers, "Expect:");
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }

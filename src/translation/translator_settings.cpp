@@ -15,6 +15,7 @@ TranslatorSettings translator_settings(const Config& config) {
     s.source_lang = config.get_string("source_lang", "en");
     s.target_lang = config.get_string("target_lang", "ko");
     s.enable_failure_logging = config.get_bool("enable_failure_logging", false);
+    s.server = server_settings(config);
     return s;
 }
 

@@ -10,13 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "model_server/llama_server_process.h"
 #include "model_server/loopback_server.h"
 #include "translation/server_engine.h"
 #include "translation/server_fault.h"
@@ -25,19 +21,6 @@ namespace qvo {
 namespace {
 
 const std::string kKey = "sk-test-7c1f9e";
-
-// A port nothing listens on: bound once, then closed.
-int closed_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 ServerSettings settings_for(const std::string& base_url) {
     ServerSettings s;
@@ -106,7 +89,7 @@ struct FaultCase {
 
 TEST_F(ServerEngineTest, EveryFaultIsNamedWithoutTheKey) {
     const std::vector<FaultCase> cases{
-        {"refused", "http://127.0.0.1:" + std::to_string(closed_port()) + "/v1", ServerFault::refused,
+        {"refused", "http://127.0.0.1:" + std::to_string(test::free_loopback_port()) + "/v1", ServerFault::refused,
          "refused the connection; is it running?"},
         {"dns", "http://no-such-host.invalid/v1", ServerFault::dns, "The host name no-such-host.invalid is unknown"},
         {"slow", "", ServerFault::timeout, "did not answer in time"},

@@ -118,7 +118,7 @@ TEST(ServerRequest, SchemaNamesEveryIdInOrderAndNothingElse) {
     EXPECT_EQ(schema["type"], "array");
     EXPECT_EQ(schema["minItems"], 2);
     EXPECT_EQ(schema["maxItems"], 2);
-    EXPECT_EQ(schema["items"], false);
+    EXPECT_FALSE(schema.contains("items")) << "llama.cpp's converter would read it instead of the tuple";
     ASSERT_EQ(schema["prefixItems"].size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const OJson& item = schema["prefixItems"][i];
