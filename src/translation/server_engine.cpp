@@ -26,7 +26,7 @@ ServerError status_error(long status, const std::string& error_body, const std::
     const std::string code = "HTTP " + std::to_string(status);
     if (status == 401 || status == 403)
         return {ServerFault::unauthorized,
-                with_said(code + ": the model server refused the API key; check the key in the model tab", said)};
+                with_said(code + ": the model server refused the API key; check the key it was given", said)};
     if (status == 404)
         return {ServerFault::not_found,
                 with_said(code + ": nothing at " + url + "; check the base URL (it usually ends in /v1) and the model name",

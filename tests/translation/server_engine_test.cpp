@@ -93,7 +93,7 @@ TEST_F(ServerEngineTest, EveryFaultIsNamedWithoutTheKey) {
          "refused the connection; is it running?"},
         {"dns", "http://no-such-host.invalid/v1", ServerFault::dns, "The host name no-such-host.invalid is unknown"},
         {"slow", "", ServerFault::timeout, "did not answer in time"},
-        {"s401", "", ServerFault::unauthorized, "refused the API key; check the key in the model tab (the server said: Invalid API key provided)"},
+        {"s401", "", ServerFault::unauthorized, "refused the API key; check the key it was given (the server said: Invalid API key provided)"},
         {"s403", "", ServerFault::unauthorized, "HTTP 403: the model server refused the API key"},
         {"s404", "", ServerFault::not_found, "check the base URL (it usually ends in /v1) and the model name (the server said: The model 'nope' does not exist)"},
         {"s429", "", ServerFault::rate_limited, "rate limiting; waiting 2 s before asking again"},
