@@ -55,6 +55,7 @@ void App::build_engines() {
             config_, overlay_model_,
             CycleStages{*locator_, *capturer_, *ocr_, *ocr_, *translator_, *translator_, failure_log_, *overlay_,
                         poster_});
+        cycle_->set_model_call_canceller([this] { translator_->cancel(); });
     } else {
         no_screen_ = std::make_unique<UnavailableScreen>();
     }

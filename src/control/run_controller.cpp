@@ -80,7 +80,10 @@ void RunController::start_translation() {
 
 void RunController::stop_translation() {
     is_running_ = false;
-    if (cycle_) cycle_->set_overlay_visible(false);
+    if (cycle_) {
+        cycle_->set_overlay_visible(false);
+        cycle_->cancel_model_call();
+    }
     views_.control_center.set_running(false);
     if (is_auto_translating_) {
         is_auto_translating_ = false;

@@ -29,6 +29,7 @@ void SettingsController::apply_translator_settings() {
     translator_.set_constrain_answer(s.constrain_answer);
     translator_.set_system_prompt(s.system_prompt);
     translator_.set_enable_failure_logging(s.enable_failure_logging);
+    translator_.set_server(s.server);
     translator_.update_glossary(s.glossary);
     translator_.update_languages(s.source_lang, s.target_lang);
     translator_.set_llm(nullptr);

@@ -103,6 +103,11 @@ bool repair(Json& content) {
         content[key] = key == "ui_lang" ? Json(system_ui_language()) : value;
         changed = true;
     }
+    for (const auto& [key, value] : SERVER_DEFAULTS().items()) {
+        if (content.contains(key)) continue;
+        content[key] = value;
+        changed = true;
+    }
     const Json stored = content.value("merge_overlapping_mode", Json("merge"));
     const Json normalised = (stored == "merge" || stored == "합치기") ? "merge" : "separate";
     if (stored != normalised) {
@@ -121,10 +126,12 @@ bool repair(Json& content) {
 
 std::optional<std::string> find_config_problem(const Json& content) {
     if (!content.is_object()) return std::string("top level is a ") + type_name(content) + ", not an object";
-    for (const auto& [key, default_value] : DEFAULTS().items()) {
-        auto it = content.find(key);
-        if (it == content.end() || compatible(*it, default_value)) continue;
-        return "value of '" + key + "' must be a " + type_name(default_value) + ", not a " + type_name(*it);
+    for (const Json* table : {&DEFAULTS(), &SERVER_DEFAULTS()}) {
+        for (const auto& [key, default_value] : table->items()) {
+            auto it = content.find(key);
+            if (it == content.end() || compatible(*it, default_value)) continue;
+            return "value of '" + key + "' must be a " + type_name(default_value) + ", not a " + type_name(*it);
+        }
     }
     return std::nullopt;
 }

@@ -95,4 +95,22 @@ const Json& DEFAULTS() {
     return table;
 }
 
+const Json& SERVER_DEFAULTS() {
+    static const Json table = {
+        {"server_engine_enabled", false},
+        {"server_base_url", "http://127.0.0.1:8080/v1"},
+        {"server_model", ""},
+        // "chat": /chat/completions with the conversation as messages; "completions": the
+        // prompt laid out as the local engine lays it, for servers that want raw text.
+        {"server_api", "chat"},
+        {"server_timeout_s", 60},
+        {"server_connect_timeout_s", 5},
+        // The answer's shape travels as a JSON schema; off for servers that reject it.
+        {"server_send_schema", true},
+        // Hosts whose certificate is accepted without verification (self-signed), by name.
+        {"server_insecure_hosts", Json::array()},
+    };
+    return table;
+}
+
 }  // namespace qvo

@@ -8,6 +8,12 @@ namespace qvo {
 // file lacks the key.
 const Json& DEFAULTS();
 
+// Settings of the model server engine, a second way to reach a model beside the in-process
+// one. Kept apart from DEFAULTS so that table stays as it is; loading completes the file
+// from both, this one after DEFAULTS. Off by default: nothing changes until the user turns
+// it on. The API key is never among them (it lives in the secret store).
+const Json& SERVER_DEFAULTS();
+
 // The ranges of the intervals the program runs on (seconds between automatic cycles,
 // milliseconds between tracking ticks), as their sliders offer them.
 inline constexpr double MIN_LOOP_INTERVAL = 0.2;

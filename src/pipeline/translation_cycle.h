@@ -74,6 +74,13 @@ public:
     // The next frame goes through recognition even if it looks like the last one (the user
     // hid the overlay and asks for a translation again).
     void forget_previous_frame();
+    // Translation stopped: a model call still waiting on a server ends now instead of
+    // holding its worker until the answer or the timeout. `cancel` is what ends it (the
+    // translator's cancel), set once by the application.
+    void set_model_call_canceller(std::function<void()> cancel) { cancel_model_call_ = std::move(cancel); }
+    void cancel_model_call() {
+        if (cancel_model_call_) cancel_model_call_();
+    }
 
 private:
     struct Run;
@@ -105,6 +112,7 @@ private:
     Config& config_;
     OverlayModel& model_;
     CycleStages stages_;
+    std::function<void()> cancel_model_call_;
     const Clock& clock_;
 
     std::atomic<bool> in_progress_{false};

@@ -31,6 +31,12 @@ struct CompletionRequest {
     // When set, told the answer so far before the model chooses each token: what the answer's
     // shape forces next (evaluated at once, not chosen token by token), and whether it is whole.
     std::function<ForcedText(const std::string& text_so_far)> shape = {};
+    // The conversation `prompt` was laid out from, for engines that lay it out themselves
+    // (a model server's chat interface); empty for a bare prompt.
+    std::vector<ChatTurn> turns = {};
+    // The block ids the answer is held to, for engines that state the shape as a schema;
+    // empty when the answer is free.
+    std::vector<int> shape_ids = {};
 };
 
 class CompletionModel {
@@ -43,6 +49,9 @@ public:
     // Whether the beginning a prompt shares with the previous one is kept evaluated, so that
     // evaluating a known beginning ahead of time makes the next request cheaper.
     virtual bool keeps_prefix() const { return false; }
+    // Ends a completion running on another thread, which then throws; a model computed in
+    // this process finishes its completion instead.
+    virtual void cancel() {}
 };
 
 // Whole percents of a model load as they grow, called on the loading thread.

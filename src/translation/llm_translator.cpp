@@ -19,6 +19,7 @@
 #include "translation/llama_engine.h"
 #include "translation/local_model.h"
 #include "translation/prompts.h"
+#include "translation/server_engine.h"
 #include "translation/text_utils.h"
 
 namespace qvo {
@@ -350,7 +351,9 @@ std::string LlmTranslator::exchange(const std::vector<ChatTurn>& conversation, i
     const std::shared_ptr<CompletionModel> model = loaded_model();
     const ChatFormat format = model->chat_format();
     CompletionRequest request{lay_out(format, conversation), max_tokens, TEMPERATURE, format.stop, std::move(on_text)};
+    request.turns = conversation;
     if (shape_ids) {
+        request.shape_ids = *shape_ids;
         request.grammar = answer_grammar(*shape_ids);
         request.shape = [ids = *shape_ids](const std::string& text) {
             const ShapeStep step = next_in_shape(text, ids);
@@ -492,7 +495,18 @@ std::shared_ptr<CompletionModel> LlmTranslator::loaded_model(const LoadProgress&
         std::shared_ptr<CompletionModel> model;
         std::exception_ptr failure;
         try {
-            model = load_local_gguf(loader, {s.model_path, s.n_ctx, s.n_gpu_layers, true, s.n_threads, progress});
+            if (s.server.enabled) {
+                std::string key;
+                {
+                    std::lock_guard lock(llm_mutex_);
+                    key = server_api_key_;
+                }
+                model = std::make_shared<ServerEngine>(s.server, std::move(key));
+                translator_log().info("Model server engine: {} (model: {})", s.server.base_url,
+                                      s.server.model.empty() ? "the server's own" : s.server.model);
+            } else {
+                model = load_local_gguf(loader, {s.model_path, s.n_ctx, s.n_gpu_layers, true, s.n_threads, progress});
+            }
         } catch (...) {
             log_exception(translator_log(), "Failed to load local GGUF translator");
             failure = std::current_exception();
@@ -517,6 +531,20 @@ void LlmTranslator::set_llm(std::shared_ptr<CompletionModel> model) {
     std::lock_guard lock(llm_mutex_);
     llm_ = std::move(model);
     ++llm_generation_;
+}
+
+void LlmTranslator::set_server_api_key(std::string key) {
+    std::lock_guard lock(llm_mutex_);
+    server_api_key_ = std::move(key);
+}
+
+std::string LlmTranslator::server_api_key() const {
+    std::lock_guard lock(llm_mutex_);
+    return server_api_key_;
+}
+
+void LlmTranslator::cancel() {
+    if (const std::shared_ptr<CompletionModel> model = llm()) model->cancel();
 }
 
 void LlmTranslator::set_model_loader(ModelLoader loader) {

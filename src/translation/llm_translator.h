@@ -22,6 +22,7 @@
 #include "translation/chat_format.h"
 #include "translation/completion.h"
 #include "translation/failure_log.h"
+#include "translation/server_request.h"
 #include "translation/translation_cache.h"
 
 namespace qvo {
@@ -41,6 +42,9 @@ struct TranslatorSettings {
     std::string target_lang = "ko";
     bool enable_failure_logging = false;
     int n_threads = 0;  // model threads; 0: one per core
+    // When enabled, the model is a server reached over HTTP instead of a file loaded here;
+    // everything else (prompts, batching, recovery, cache, glossary) is the same.
+    ServerSettings server;
 };
 
 // Block ids with their extracted texts, in the order they were first extracted.
@@ -88,6 +92,11 @@ public:
     void set_use_chunking(bool on) { set_field(&TranslatorSettings::use_chunking, on); }
     void set_constrain_answer(bool on) { set_field(&TranslatorSettings::constrain_answer, on); }
     void set_enable_failure_logging(bool on) { set_field(&TranslatorSettings::enable_failure_logging, on); }
+    // Takes effect at the next load (after set_llm(nullptr)), like the model file.
+    void set_server(ServerSettings server) { set_field(&TranslatorSettings::server, std::move(server)); }
+    // Kept apart from the settings, which are copied into logs and failure records.
+    void set_server_api_key(std::string key);
+    std::string server_api_key() const;
     // The live configuration, read by the pre-filter; may be null.
     void set_cfg(const Config* cfg);
     void update_glossary(const Json& glossary);
@@ -130,6 +139,9 @@ public:
     bool init_local_gguf(const LoadProgress& progress = {});
     // The current instance (shared: a completion running on it finishes even if it is dropped).
     std::shared_ptr<CompletionModel> llm() const;
+    // Ends the model call in flight, when the model can be interrupted (a server's request);
+    // its chunk then fails as any failed call does.
+    void cancel();
     // Drops the instance (new settings take effect at the next load), or installs one. A load
     // running meanwhile is overtaken: it does not install its instance and loads again with
     // the settings current then.
@@ -189,6 +201,7 @@ private:
     std::shared_ptr<CompletionModel> llm_;
     std::uint64_t llm_generation_ = 0;  // counts set_llm calls: tells a load it was overtaken
     ModelLoader loader_;
+    std::string server_api_key_;
     std::mutex load_mutex_;  // one load at a time
     std::mutex lock_;
 

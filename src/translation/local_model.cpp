@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "log/log_utils.h"
 #include "translation/llm_translator.h"
+#include "translation/server_probe.h"
 
 namespace qvo {
 
@@ -47,8 +48,28 @@ std::string loading_status(int percent) {
     return std::string(STATUS_LOADING_MODEL) + " " + std::to_string(percent) + "%";
 }
 
+namespace {
+
+// The server's warm-up: nothing to load, so it asks whether the server answers (a model list
+// costs no tokens) and reports that instead.
+void check_model_server(const ServerSettings& server, const std::string& api_key,
+                        const std::function<void(const std::string&)>& set_status,
+                        const std::function<void(const std::string&)>& on_failure) {
+    set_status(std::string(STATUS_CONNECTING_SERVER));
+    const ServerProbeReport report = probe_server(server, api_key, false);
+    if (report.fault) app_log().warn("[App] Model server check failed: {}", report.error);
+    set_status(std::string(report.fault ? STATUS_SERVER_UNREACHABLE : STATUS_CONNECTED_SERVER));
+    if (report.fault && on_failure) on_failure(report.error);
+}
+
+}  // namespace
+
 void warmup_and_check_local_gguf(LlmTranslator& translator, const std::function<void(const std::string&)>& set_status,
                                  const std::function<void(const std::string&)>& on_failure) {
+    if (const TranslatorSettings s = translator.settings(); s.server.enabled) {
+        check_model_server(s.server, translator.server_api_key(), set_status, on_failure);
+        return;
+    }
     set_status(std::string(STATUS_LOADING_MODEL));
     std::string failure;
     try {

@@ -21,6 +21,10 @@ inline constexpr std::string_view STATUS_TESTING_CONNECTION = "Testing Connectio
 inline constexpr std::string_view STATUS_LOADING_MODEL = "Loading Local Model...";
 inline constexpr std::string_view STATUS_CONNECTED = "Connected (Local)";
 inline constexpr std::string_view STATUS_LOAD_FAILED = "Load Failed";
+// The same for a model server, which is reached instead of loaded.
+inline constexpr std::string_view STATUS_CONNECTING_SERVER = "Connecting to Model Server...";
+inline constexpr std::string_view STATUS_CONNECTED_SERVER = "Connected (Server)";
+inline constexpr std::string_view STATUS_SERVER_UNREACHABLE = "Server Unreachable";
 
 // `model_path` as configured: empty means the default model in `program_dir`/models; a
 // relative path starts at `program_dir`. Backslashes count as separators, since settings

@@ -15,6 +15,23 @@ TranslatorSettings translator_settings(const Config& config) {
     s.source_lang = config.get_string("source_lang", "en");
     s.target_lang = config.get_string("target_lang", "ko");
     s.enable_failure_logging = config.get_bool("enable_failure_logging", false);
+    s.server = server_settings(config);
+    return s;
+}
+
+ServerSettings server_settings(const Config& config) {
+    ServerSettings s;
+    s.enabled = config.get_bool("server_engine_enabled", false);
+    s.base_url = config.get_string("server_base_url", s.base_url);
+    s.model = config.get_string("server_model", "");
+    s.api = server_api_from(config.get_string("server_api", "chat"));
+    s.timeout_s = config.get_double("server_timeout_s", s.timeout_s);
+    s.connect_timeout_s = config.get_double("server_connect_timeout_s", s.connect_timeout_s);
+    s.send_schema = config.get_bool("server_send_schema", true);
+    const Json hosts = config.get("server_insecure_hosts", Json::array());
+    if (hosts.is_array())
+        for (const Json& host : hosts)
+            if (host.is_string()) s.insecure_hosts.push_back(host.get<std::string>());
     return s;
 }
 

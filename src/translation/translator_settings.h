@@ -4,9 +4,11 @@
 
 #include "core/config.h"
 #include "translation/llm_translator.h"
+#include "translation/server_request.h"
 
 namespace qvo {
 
 TranslatorSettings translator_settings(const Config& config);
+ServerSettings server_settings(const Config& config);
 
 }  // namespace qvo

@@ -58,6 +58,8 @@ protected:
 };
 
 TEST_F(RunControllerTest, StartAndStopSwitchTheWindowsAndTheRunState) {
+    int cancelled = 0;  // a model call waiting on a server is ended by the stop
+    cycle.set_model_call_canceller([&] { ++cancelled; });
     add_drawn_item();
     run.toggle_translation_active();
     EXPECT_TRUE(run.is_running());
@@ -80,6 +82,7 @@ TEST_F(RunControllerTest, StartAndStopSwitchTheWindowsAndTheRunState) {
     EXPECT_FALSE(mini.actions.has_value());
     EXPECT_FALSE(overlay.shown);
     EXPECT_TRUE(model.empty());
+    EXPECT_EQ(cancelled, 1);
 }
 
 TEST_F(RunControllerTest, HotkeysThatNeedARunningTranslationDoNothingWhileStopped) {

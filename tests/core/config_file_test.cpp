@@ -51,6 +51,7 @@ ino_t inode_of(const std::filesystem::path& p) {
 Json current_defaults() {
     Json content = DEFAULTS();
     content["engine_mode"] = "local_gguf";
+    content.update(SERVER_DEFAULTS());
     return content;
 }
 
@@ -67,7 +68,7 @@ TEST(ConfigFile, FirstStartWritesEveryDefaultWithTheSystemLanguage) {
         load_config(cfg, dir / "config.json", nullptr);
 
         const Json written = Json::parse(test::read_file(dir / "config.json"));
-        ASSERT_EQ(written.size(), DEFAULTS().size());
+        ASSERT_EQ(written.size(), DEFAULTS().size() + SERVER_DEFAULTS().size());
         // The engine repair runs before the defaults are added, so its key comes first.
         auto it = written.begin();
         EXPECT_EQ(it.key(), "engine_mode");
@@ -79,6 +80,13 @@ TEST(ConfigFile, FirstStartWritesEveryDefaultWithTheSystemLanguage) {
             if (key == "ui_lang") EXPECT_EQ(*it, c.ui_lang);
             else EXPECT_EQ(*it, value) << key;
         }
+        // The model server's settings come after the table, off.
+        for (const auto& [key, value] : SERVER_DEFAULTS().items()) {
+            ++it;
+            EXPECT_EQ(it.key(), key);
+            EXPECT_EQ(*it, value) << key;
+        }
+        EXPECT_FALSE(cfg.get_bool("server_engine_enabled", true));
         EXPECT_EQ(cfg.snapshot(), written);
     }
 }
@@ -131,6 +139,7 @@ TEST(ConfigFile, UnreadableFileIsBackedUpLoggedAndReplacedByDefaults) {
         "[1, 2, 3]",                     // not an object
         "{\"n_ctx\": \"large\"}",        // wrong type for a known key
         "{\"glossary\": [\"a\"]}",       // array where an object belongs
+        "{\"server_timeout_s\": \"long\"}",  // the model server's settings are checked too
         "{\"target_window\": \"\xff\xfe\"}",  // not UTF-8
     };
     for (const auto& bad : cases) {
@@ -152,9 +161,27 @@ TEST(ConfigFile, UnreadableFileIsBackedUpLoggedAndReplacedByDefaults) {
         EXPECT_EQ(notifier.warnings[0].first, "설정 복구 / Config Recovery");
         EXPECT_NE(notifier.warnings[0].second.find("config.json.corrupt"), std::string::npos);
         EXPECT_EQ(cfg.get_int("n_ctx", 0), 4096);
-        EXPECT_EQ(cfg.snapshot().size(), DEFAULTS().size());
+        EXPECT_EQ(cfg.snapshot().size(), DEFAULTS().size() + SERVER_DEFAULTS().size());
         EXPECT_EQ(Json::parse(test::read_file(path)), cfg.snapshot());
     }
+}
+
+TEST(ConfigFile, AFileFromBeforeTheModelServerGainsItsSettingsOffAndKeepsItsOwn) {
+    test::TempDir dir;
+    const auto path = dir / "config.json";
+    Json content = DEFAULTS();
+    content["engine_mode"] = "local_gguf";
+    content["server_base_url"] = "http://192.168.1.20:8080/v1";  // a user's own value stays
+    test::write_file(path, serialize_config(content));
+
+    Config cfg;
+    load_config(cfg, path, nullptr);
+    const Json written = Json::parse(test::read_file(path));
+    EXPECT_EQ(written.size(), DEFAULTS().size() + SERVER_DEFAULTS().size());
+    EXPECT_EQ(written["server_base_url"], "http://192.168.1.20:8080/v1");
+    EXPECT_EQ(written["server_engine_enabled"], false);
+    EXPECT_EQ(written["server_timeout_s"], SERVER_DEFAULTS()["server_timeout_s"]);
+    EXPECT_FALSE(written.contains("server_api_key")) << "the key lives in the secret store only";
 }
 
 TEST(ConfigFile, UnknownKeysSurviveLoadAndSaveByteForByte) {
