@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -40,13 +39,9 @@ void recognize_range(TesseractRecognizer& recognizer, LineMemory& memory, const 
         const cv::Rect rect = cv::boundingRect(points) & bounds;
         if (rect.area() <= 0) continue;
         const cv::Mat crop = frame(rect);
-        std::optional<RecognizedLine> line = memory.find(crop);
-        if (!line) {
-            line = recognizer.recognize(crop);
-            memory.keep(crop, *line);
-        }
-        page.texts[i] = line->text;
-        page.scores[i] = line->confidence;
+        const RecognizedLine line = memory.recall_or_read(crop, [&] { return recognizer.recognize(crop); });
+        page.texts[i] = line.text;
+        page.scores[i] = line.confidence;
     }
 }
 

@@ -33,8 +33,7 @@ std::uint64_t pixel_hash(const cv::Mat& picture) {
 
 LineMemory::LineMemory(int frames_kept) : frames_kept_(frames_kept) {}
 
-std::optional<RecognizedLine> LineMemory::find(const cv::Mat& crop) {
-    const std::uint64_t key = pixel_hash(crop);
+std::optional<RecognizedLine> LineMemory::find(const cv::Mat& crop, std::uint64_t key) {
     std::lock_guard lock(mutex_);
     const auto [first, last] = entries_.equal_range(key);
     for (auto it = first; it != last; ++it) {
@@ -46,9 +45,8 @@ std::optional<RecognizedLine> LineMemory::find(const cv::Mat& crop) {
     return std::nullopt;
 }
 
-void LineMemory::keep(const cv::Mat& crop, const RecognizedLine& line) {
+void LineMemory::keep(const cv::Mat& crop, std::uint64_t key, const RecognizedLine& line) {
     Entry entry{crop.clone(), line, 0};
-    const std::uint64_t key = pixel_hash(crop);
     std::lock_guard lock(mutex_);
     entry.last_frame = frame_;
     ++counts_.read;

@@ -16,13 +16,25 @@
 
 namespace qvo {
 
+// 64-bit hash of a picture's size, type and pixels (any region of a larger picture).
+std::uint64_t pixel_hash(const cv::Mat& picture);
+
 class LineMemory {
 public:
     // Lines not seen for `frames_kept` frames are forgotten.
     explicit LineMemory(int frames_kept = 3);
 
-    std::optional<RecognizedLine> find(const cv::Mat& crop);
-    void keep(const cv::Mat& crop, const RecognizedLine& line);
+    std::optional<RecognizedLine> find(const cv::Mat& crop) { return find(crop, pixel_hash(crop)); }
+    void keep(const cv::Mat& crop, const RecognizedLine& line) { keep(crop, pixel_hash(crop), line); }
+    // The line from memory, else `read` of it, kept: the crop's pixels are hashed once.
+    template <class Read>
+    RecognizedLine recall_or_read(const cv::Mat& crop, Read&& read) {
+        const std::uint64_t key = pixel_hash(crop);
+        if (std::optional<RecognizedLine> known = find(crop, key)) return *known;
+        RecognizedLine line = read();
+        keep(crop, key, line);
+        return line;
+    }
     // Ends a frame: returns how many of its lines were found here and how many were read, and
     // forgets the lines the last `frames_kept` frames did not show.
     struct FrameCounts {
@@ -33,6 +45,9 @@ public:
     std::size_t size() const;
 
 private:
+    std::optional<RecognizedLine> find(const cv::Mat& crop, std::uint64_t key);
+    void keep(const cv::Mat& crop, std::uint64_t key, const RecognizedLine& line);
+
     struct Entry {
         cv::Mat pixels;
         RecognizedLine line;
@@ -45,8 +60,5 @@ private:
     FrameCounts counts_;
     std::unordered_multimap<std::uint64_t, Entry> entries_;
 };
-
-// 64-bit hash of a picture's size, type and pixels (any region of a larger picture).
-std::uint64_t pixel_hash(const cv::Mat& picture);
 
 }  // namespace qvo

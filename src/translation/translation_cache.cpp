@@ -137,35 +137,27 @@ void TranslationCache::init_db() {
 
 void TranslationCache::load_cache_to_memory() { reload_mirror({}); }
 
-// The file is read outside the lock, so lookups go on meanwhile; the new copy (and the pair,
-// when one is given) then replace the old in one step, with the writes made while the file
-// was read applied again on top, since the read may have missed them. Writes under way when
-// the reload begins are waited for: their rows are then in the file it reads.
+// Lookups go on while the file is read (the lock is not held); writes wait for the new copy,
+// so none is read from the file too early or lost from memory. The new copy and the pair
+// (when one is given) then replace the old in one step.
 void TranslationCache::reload_mirror(const std::optional<LanguagePair>& languages) {
-    {
-        const std::unique_lock no_writes(writes_gate_);
+    const std::unique_lock no_writes(writes_gate_);
+    const auto switch_pair = [&] {
         std::lock_guard lock(mutex_);
-        if (!db_error_.empty()) {
-            if (languages) std::tie(source_lang_, target_lang_) = *languages;
-            return;
-        }
-        ++reloads_;
-    }
+        if (languages) std::tie(source_lang_, target_lang_) = *languages;
+    };
+    if (memory_only()) return switch_pair();
     std::map<MirrorKey, std::string> valid;
     std::vector<std::string> invalid_keys;
     try {
         read_mirror(valid, invalid_keys);
     } catch (...) {
         // The old copy holds every pair's rows: it serves on, under the new pair.
-        std::lock_guard lock(mutex_);
-        if (--reloads_ == 0) writes_during_reload_.clear();
-        if (languages) std::tie(source_lang_, target_lang_) = *languages;
+        switch_pair();
         throw;
     }
     {
         std::lock_guard lock(mutex_);
-        for (const MirrorWrite& w : writes_during_reload_) apply(valid, w);
-        if (--reloads_ == 0) writes_during_reload_.clear();
         cache_dict_ = std::move(valid);
         if (languages) std::tie(source_lang_, target_lang_) = *languages;
     }
@@ -174,17 +166,6 @@ void TranslationCache::reload_mirror(const std::optional<LanguagePair>& language
                           invalid_keys.size());
     SqliteConnection db(db_path_, busy_timeout_ms_);
     delete_keys(db, invalid_keys);
-}
-
-void TranslationCache::apply(std::map<MirrorKey, std::string>& mirror, const MirrorWrite& write) {
-    if (!write.key) mirror.clear();
-    else if (write.translated) mirror[*write.key] = *write.translated;
-    else mirror.erase(*write.key);
-}
-
-void TranslationCache::remember(MirrorWrite write) {
-    apply(cache_dict_, write);
-    if (reloads_ > 0) writes_during_reload_.push_back(std::move(write));
 }
 
 void TranslationCache::read_mirror(std::map<MirrorKey, std::string>& valid, std::vector<std::string>& invalid_keys) const {
@@ -244,7 +225,7 @@ void TranslationCache::save_cache_batch(const std::vector<CachePair>& pairs, con
         std::string normalized = normalize_for_matching(source);
         {
             std::lock_guard lock(mutex_);
-            remember({MirrorKey{src, tgt, normalized}, translated});
+            cache_dict_[{src, tgt, normalized}] = translated;
         }
         rows.push_back({cache_key(src, tgt, source), std::move(normalized), translated});
     }
@@ -320,7 +301,7 @@ void TranslationCache::update_cache_entry(std::string_view source_text, const st
     auto [src, tgt] = languages();
     {
         std::lock_guard lock(mutex_);
-        remember({MirrorKey{src, tgt, normalize_for_matching(source_text)}, translated});
+        cache_dict_[{src, tgt, normalize_for_matching(source_text)}] = translated;
     }
     if (memory_only()) return;
     SqliteConnection db(db_path_, busy_timeout_ms_);
@@ -335,7 +316,7 @@ void TranslationCache::delete_cache_entry(std::string_view source_text) {
     auto [src, tgt] = languages();
     {
         std::lock_guard lock(mutex_);
-        remember({MirrorKey{src, tgt, normalize_for_matching(source_text)}, std::nullopt});
+        cache_dict_.erase({src, tgt, normalize_for_matching(source_text)});
     }
     if (memory_only()) return;
     SqliteConnection db(db_path_, busy_timeout_ms_);
@@ -346,7 +327,7 @@ void TranslationCache::clear_all_cache() {
     const std::shared_lock writing(writes_gate_);
     {
         std::lock_guard lock(mutex_);
-        remember({});
+        cache_dict_.clear();
     }
     if (memory_only()) return;
     SqliteConnection db(db_path_, busy_timeout_ms_);

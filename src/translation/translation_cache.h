@@ -63,30 +63,18 @@ private:
     bool memory_only() const;
     void reload_mirror(const std::optional<LanguagePair>& languages);
     void read_mirror(std::map<MirrorKey, std::string>& valid, std::vector<std::string>& invalid_keys) const;
-    // One change of the memory copy: a row set, erased (no value), or every row gone (no key).
-    struct MirrorWrite {
-        std::optional<MirrorKey> key;
-        std::optional<std::string> translated;
-    };
-    static void apply(std::map<MirrorKey, std::string>& mirror, const MirrorWrite& write);
-    // Under the lock: a change of the memory copy, also kept for a reload that is reading the
-    // file meanwhile.
-    void remember(MirrorWrite write);
     std::vector<CachePair> memory_entries(std::string_view search) const;
     // Binds the current pair and the search text of a query built by search_sql.
     void bind_search(SqliteStatement& query, std::string_view search) const;
 
     const std::string db_path_;
     const int busy_timeout_ms_;
-    // Held shared by a write from its memory change to its file change, alone by a reload
-    // while it starts.
+    // Held shared by a write from its memory change to its file change, alone by a reload.
     std::shared_mutex writes_gate_;
     mutable std::mutex mutex_;  // guards everything below
     std::string source_lang_;
     std::string target_lang_;
     std::map<MirrorKey, std::string> cache_dict_;
-    int reloads_ = 0;  // reading the file for a new memory copy
-    std::vector<MirrorWrite> writes_during_reload_;
     std::string db_error_;
 };
 
