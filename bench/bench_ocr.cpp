@@ -11,6 +11,7 @@
 #include "core/defaults.h"
 #include "frame_fixtures.h"
 #include "ocr/grouping.h"
+#include "ocr/hybrid_ocr_backend.h"
 #include "ocr/layout_features.h"
 #include "ocr/ocr_engine.h"
 
@@ -99,4 +100,36 @@ void BM_extract_layout_features(benchmark::State& state) {
 }
 BENCHMARK(BM_extract_layout_features)->Unit(benchmark::kMicrosecond);
 
+// Where a cold frame's time goes: the detector alone, and the recognition of its lines.
+qvo::OcrBackendParams backend_params() {
+    qvo::OcrBackendParams p = qvo::plan_ocr_build(bench_config(), "cpu", QVO_PROGRAM_DIR).params;
+    return p;
+}
+
+void BM_detect_1080p(benchmark::State& state) {
+    const qvo::OcrBackendParams p = backend_params();
+    qvo::DbTextDetector detector(qvo::detection_model_file(p.det_model_dir));
+    const cv::Mat frame = qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, 1).bgr;
+    detector.detect(frame, p.detector);
+    for (auto _ : state) benchmark::DoNotOptimize(detector.detect(frame, p.detector));
+}
+BENCHMARK(BM_detect_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One recogniser, every line of a frame: the work the two recogniser threads share.
+void BM_recognise_lines_1080p(benchmark::State& state) {
+    const qvo::OcrBackendParams p = backend_params();
+    qvo::DbTextDetector detector(qvo::detection_model_file(p.det_model_dir));
+    qvo::TesseractRecognizer recogniser(p.rec_model_dir, qvo::tesseract_language(p.ocr_lang, p.source_lang, p.rec_model_dir));
+    const cv::Mat frame = qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, 1).bgr;
+    std::vector<cv::Mat> crops;
+    for (const qvo::Polygon& poly : detector.detect(frame, p.detector)) {
+        std::vector<cv::Point2f> points;
+        for (const auto& pt : poly) points.emplace_back(pt[0], pt[1]);
+        crops.push_back(frame(cv::boundingRect(points) & cv::Rect(0, 0, frame.cols, frame.rows)));
+    }
+    for (auto _ : state)
+        for (const cv::Mat& crop : crops) benchmark::DoNotOptimize(recogniser.recognize(crop));
+    state.counters["lines"] = static_cast<double>(crops.size());
+}
+BENCHMARK(BM_recognise_lines_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }  // namespace

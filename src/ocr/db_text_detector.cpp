@@ -10,7 +10,9 @@ namespace qvo {
 
 namespace {
 
-constexpr std::size_t kMaxNets = 4;
+constexpr std::size_t kMaxNets = 8;
+// Region inputs are rounded up to multiples of this, so regions share a few networks.
+constexpr int kRegionQuantum = 64;
 constexpr int kMaxCandidates = 1000;
 constexpr float kMinSide = 3.0f;
 
@@ -160,7 +162,32 @@ cv::dnn::Net& DbTextDetector::net_for(const cv::Size& input_size) {
 
 std::vector<Polygon> DbTextDetector::detect(const cv::Mat& bgr, const DetectorSettings& settings) {
     if (bgr.empty()) return {};
-    const cv::Size input = detector_input_size(bgr.size(), settings.det_limit_side_len);
+    return run(bgr, detector_input_size(bgr.size(), settings.det_limit_side_len), settings);
+}
+
+RegionBoxes DbTextDetector::detect_region(const cv::Mat& bgr, const cv::Rect& wanted, const DetectorSettings& settings) {
+    const cv::Rect whole(0, 0, bgr.cols, bgr.rows);
+    const cv::Size full = detector_input_size(bgr.size(), settings.det_limit_side_len);
+    const double sx = double(full.width) / bgr.cols, sy = double(full.height) / bgr.rows;
+    auto side = [](double v, int cap) {
+        return std::min(cap, std::max(1, static_cast<int>(std::ceil(v / kRegionQuantum))) * kRegionQuantum);
+    };
+    const cv::Size input(side(wanted.width * sx, full.width), side(wanted.height * sy, full.height));
+    if (bgr.empty() || wanted == whole || input == full) return {whole, detect(bgr, settings)};
+    // The frame pixels that map onto `input` at the whole frame's scale, centred on `wanted`.
+    const int w = std::min(bgr.cols, static_cast<int>(std::lround(input.width / sx)));
+    const int h = std::min(bgr.rows, static_cast<int>(std::lround(input.height / sy)));
+    const int x = std::clamp(wanted.x + wanted.width / 2 - w / 2, 0, bgr.cols - w);
+    const int y = std::clamp(wanted.y + wanted.height / 2 - h / 2, 0, bgr.rows - h);
+    const cv::Rect region(x, y, w, h);
+    std::vector<Polygon> boxes = run(bgr(region), input, settings);
+    for (Polygon& box : boxes) {
+        for (auto& p : box) p = {p[0] + static_cast<float>(x), p[1] + static_cast<float>(y)};
+    }
+    return {region, std::move(boxes)};
+}
+
+std::vector<Polygon> DbTextDetector::run(const cv::Mat& bgr, const cv::Size& input, const DetectorSettings& settings) {
     cv::dnn::Net& net = net_for(input);
     net.setInput(make_blob(bgr, input));
     cv::Mat out = net.forward();

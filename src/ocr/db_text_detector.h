@@ -9,6 +9,7 @@
 
 #include <opencv2/dnn.hpp>
 
+#include "ocr/detection_memory.h"
 #include "ocr/ocr_backend.h"
 
 namespace qvo {
@@ -24,14 +25,19 @@ public:
 
     // Four-point boxes in frame coordinates, top to bottom, then left to right.
     std::vector<Polygon> detect(const cv::Mat& bgr, const DetectorSettings& settings);
+    // The boxes in `wanted` (frame coordinates), looked at on the scale of a whole-frame
+    // detection; the region is widened to a size the network is kept for (a few sizes serve
+    // every region), and the whole frame is detected when that size is the frame's.
+    RegionBoxes detect_region(const cv::Mat& bgr, const cv::Rect& wanted, const DetectorSettings& settings);
 
 private:
     cv::dnn::Net& net_for(const cv::Size& input_size);
+    std::vector<Polygon> run(const cv::Mat& bgr, const cv::Size& input, const DetectorSettings& settings);
 
     std::filesystem::path path_;
     bool use_cuda_ = false;
     // A Net that has seen one input size returns garbage for another, so each size gets its
-    // own; a game window keeps its size, so a few are plenty.
+    // own; a game window keeps its size, and changed regions come in a few sizes.
     std::list<std::pair<cv::Size, cv::dnn::Net>> nets_;
 };
 

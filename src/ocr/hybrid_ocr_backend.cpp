@@ -45,6 +45,15 @@ void recognize_range(TesseractRecognizer& recognizer, LineMemory& memory, const 
     }
 }
 
+std::string detection_summary(const DetectionMemory::FrameCounts& counts, const cv::Size& frame) {
+    if (counts.whole) return "whole frame";
+    if (counts.regions.empty()) return "frame unchanged";
+    long long area = 0;
+    for (const cv::Rect& r : counts.regions) area += r.area();
+    return fmt::format("{} changed regions, {}% of the frame, {} lines kept", counts.regions.size(),
+                       std::lround(100.0 * static_cast<double>(area) / std::max(1, frame.area())), counts.kept);
+}
+
 }  // namespace
 
 std::string tesseract_language(const std::string& ocr_lang, const std::string& source_lang,
@@ -72,8 +81,9 @@ std::filesystem::path detection_model_file(const std::filesystem::path& det_mode
     throw std::runtime_error("No ONNX text detection model in " + det_model_dir.string());
 }
 
-HybridOcrBackend::HybridOcrBackend(const OcrBackendParams& params)
+HybridOcrBackend::HybridOcrBackend(const OcrBackendParams& params, Detection detection)
     : use_cuda_(params.device == "gpu"),
+      detection_(detection),
       settings_(params.detector),
       detector_(detection_model_file(params.det_model_dir), use_cuda_) {
     const std::string language = tesseract_language(params.ocr_lang, params.source_lang, params.rec_model_dir);
@@ -98,7 +108,11 @@ std::vector<OcrPage> HybridOcrBackend::predict(const cv::Mat& bgr) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     OcrPage page;
-    page.polygons = detector_.detect(bgr, settings_);
+    page.polygons = detection_ == Detection::whole_frames
+                        ? detector_.detect(bgr, settings_)
+                        : detections_.detect(bgr, [&](const cv::Rect& wanted) {
+                              return detector_.detect_region(bgr, wanted, settings_);
+                          });
     const Clock::time_point detected = Clock::now();
     page.texts.resize(page.polygons.size());
     page.scores.resize(page.polygons.size(), 0.0);
@@ -108,9 +122,10 @@ std::vector<OcrPage> HybridOcrBackend::predict(const cv::Mat& bgr) {
     });
     last_counts_ = lines_.end_frame();
     const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    ocr_log().info("Detected {} lines in {} ms; read {} and took {} unchanged from memory in {} ms",
-                   page.polygons.size(), ms(detected - started), last_counts_.read, last_counts_.reused,
-                   ms(Clock::now() - detected));
+    ocr_log().info("Detected {} lines in {} ms ({}); read {} and took {} unchanged from memory in {} ms",
+                   page.polygons.size(), ms(detected - started),
+                   detection_ == Detection::whole_frames ? "whole frame" : detection_summary(last_detection(), bgr.size()),
+                   last_counts_.read, last_counts_.reused, ms(Clock::now() - detected));
     return {std::move(page)};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Detector on OpenCV, recogniser on Tesseract, lines recognised on two threads; a line whose
-// pixels a recent frame showed already is taken from memory instead.
+// Detector on OpenCV, recogniser on Tesseract, lines recognised on two threads. Only the parts
+// of a frame that changed are detected again, and a line whose pixels a recent frame showed
+// already is taken from memory instead of being read.
 
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ocr/db_text_detector.h"
+#include "ocr/detection_memory.h"
 #include "ocr/line_memory.h"
 #include "ocr/ocr_backend.h"
 #include "ocr/tesseract_recognizer.h"
@@ -16,18 +18,24 @@ namespace qvo {
 
 class HybridOcrBackend final : public OcrBackend {
 public:
+    // Whole frames: every frame detected afresh, for comparing with a detection of changes.
+    enum class Detection { changed_regions, whole_frames };
     // Throws when a model folder lacks its files.
-    explicit HybridOcrBackend(const OcrBackendParams& params);
+    explicit HybridOcrBackend(const OcrBackendParams& params, Detection detection = Detection::changed_regions);
 
     std::vector<OcrPage> predict(const cv::Mat& bgr) override;
     std::string device_name() const override { return use_cuda_ ? "GPU" : "CPU"; }
     // Of the last predict: lines taken from memory and lines read.
     LineMemory::FrameCounts last_frame_counts() const { return last_counts_; }
+    // Of the last predict: where the detector looked again, and the boxes kept.
+    const DetectionMemory::FrameCounts& last_detection() const { return detections_.last_frame_counts(); }
 
 private:
     bool use_cuda_;
+    Detection detection_;
     DetectorSettings settings_;
     DbTextDetector detector_;
+    DetectionMemory detections_;
     std::vector<std::unique_ptr<TesseractRecognizer>> recognizers_;  // one per worker thread
     LineMemory lines_;
     LineMemory::FrameCounts last_counts_;

@@ -80,7 +80,8 @@ std::vector<cv::Mat> frame_sequence() {
 TEST(LineMemory, FramesReadWithMemoryEqualFramesReadAfresh) {
     Config cfg(DEFAULTS());
     const OcrBackendParams params = plan_ocr_build(cfg, "gpu", QVO_PROGRAM_DIR).params;
-    HybridOcrBackend remembering(params);
+    // Boxes found afresh on both sides, so the recognition of equal boxes is compared.
+    HybridOcrBackend remembering(params, HybridOcrBackend::Detection::whole_frames);
     const std::vector<cv::Mat> frames = frame_sequence();
     std::vector<LineMemory::FrameCounts> counts;
     for (std::size_t f = 0; f < frames.size(); ++f) {
