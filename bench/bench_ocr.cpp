@@ -38,6 +38,17 @@ void BM_ocr_frame_1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_ocr_frame_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+constexpr const char* kNextLines[] = {"The gate opens at noon",    "Bring the letter to the mayor",
+                                     "We leave before the rain",  "Nobody saw the thief",
+                                     "Your sword needs repair",   "The inn is full tonight",
+                                     "Follow the river north",    "Thank you, traveller"};
+
+// The next line of dialogue written where the last one was.
+void write_line(cv::Mat& frame, const cv::Rect& line, const char* text) {
+    frame(line).setTo(cv::Scalar(40, 30, 30));
+    cv::putText(frame, text, {line.x, line.br().y - 6}, cv::FONT_HERSHEY_DUPLEX, 1.2, {235, 235, 235}, 2, cv::LINE_AA);
+}
+
 // A player's next frame: one dialogue line replaced (a different one each time), or only a
 // sprite moved over the background; the rest as the frame before.
 std::vector<cv::Mat> next_frames(bool replace_line) {
@@ -48,7 +59,7 @@ std::vector<cv::Mat> next_frames(bool replace_line) {
     std::vector<cv::Mat> frames;
     for (unsigned i = 0; i < 8; ++i) {
         cv::Mat next = first.bgr.clone();
-        if (replace_line) qvo::fixtures::render_game_frame(qvo::fixtures::Script::English, 2 + i).bgr(line).copyTo(next(line));
+        if (replace_line) write_line(next, line, kNextLines[i]);
         else cv::circle(next, {60 + 50 * static_cast<int>(i), 1010}, 40, {40, 200, 240}, cv::FILLED);
         frames.push_back(next);
     }

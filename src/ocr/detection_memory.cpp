@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ocr/db_text_detector.h"
+#include "ocr/line_memory.h"
 
 namespace qvo {
 
@@ -83,6 +84,12 @@ bool crosses_inner_edge(const cv::Rect& box, const cv::Rect& region, const cv::S
            (region.br().y < frame.height && box.br().y >= region.br().y - kEdgeSlack);
 }
 
+std::vector<cv::Rect> rects_of(const std::vector<Polygon>& boxes) {
+    std::vector<cv::Rect> rects;
+    for (const Polygon& box : boxes) rects.push_back(bounds_of(box));
+    return rects;
+}
+
 bool overlaps_any(const cv::Rect& box, const std::vector<cv::Rect>& rects) {
     return std::any_of(rects.begin(), rects.end(), [&](const cv::Rect& r) { return !(box & r).empty(); });
 }
@@ -156,8 +163,7 @@ std::vector<Polygon> DetectionMemory::detect_whole(const cv::Mat& picture, const
 
 std::vector<Polygon> DetectionMemory::detect_changes(const cv::Mat& picture, const Frame& previous,
                                                      const std::vector<cv::Rect>& changed, const DetectIn& detect_in) {
-    std::vector<cv::Rect> lines;
-    for (const Polygon& box : previous.boxes) lines.push_back(bounds_of(box));
+    const std::vector<cv::Rect> lines = rects_of(previous.boxes);
     std::vector<bool> absorbed;
     const std::vector<cv::Rect> looked_at = absorb_lines(changed, lines, absorbed);
     const std::vector<cv::Rect> regions = with_context(looked_at, settings_.margin, picture.size());
@@ -185,6 +191,17 @@ std::vector<Polygon> DetectionMemory::detect_changes(const cv::Mat& picture, con
             if (crosses_inner_edge(at, found.region, picture.size())) return detect_whole(picture, detect_in);
             boxes.push_back(std::move(box));
         }
+    }
+    // The detector's output depends on the whole picture, and a region is a smaller one: a
+    // line it lost although none of its pixels changed is kept, and one whose pixels changed
+    // is gone only if the whole frame says so.
+    const std::vector<cv::Rect> found = rects_of({boxes.begin() + counts.kept, boxes.end()});
+    for (std::size_t i = 0; i < previous.boxes.size(); ++i) {
+        if (!absorbed[i] || overlaps_any(lines[i], found)) continue;
+        const cv::Rect at = lines[i] & cv::Rect(0, 0, picture.cols, picture.rows);
+        if (!same_pixels(previous.pixels(at), picture(at))) return detect_whole(picture, detect_in);
+        boxes.push_back(previous.boxes[i]);
+        ++counts.kept;
     }
     sort_into_reading_order(boxes);
     counts_ = std::move(counts);

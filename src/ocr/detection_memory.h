@@ -31,7 +31,7 @@ public:
         int tile = 16;                    // changes are found tile by tile (pixels)
         int reach = 16;                   // a line this near a change is looked at again
         int margin = 32;                  // of context around what is looked at again
-        double most_of_the_frame = 0.45;  // beyond this share of the frame, detect it whole
+        double most_of_the_frame = 0.2;   // beyond this share of the frame, detect it whole
         int max_regions = 6;
         int sizes_kept = 3;               // frame sizes remembered (zones are read one by one)
     };

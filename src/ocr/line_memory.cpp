@@ -7,8 +7,6 @@
 
 namespace qvo {
 
-namespace {
-
 bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
     if (a.size() != b.size() || a.type() != b.type()) return false;
     const std::size_t row_bytes = static_cast<std::size_t>(a.cols) * a.elemSize();
@@ -16,8 +14,6 @@ bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
         if (std::memcmp(a.ptr(y), b.ptr(y), row_bytes) != 0) return false;
     return true;
 }
-
-}  // namespace
 
 std::uint64_t pixel_hash(const cv::Mat& picture) {
     const std::hash<std::string_view> hash;

@@ -16,6 +16,9 @@
 
 namespace qvo {
 
+// True when two pictures (or regions of larger ones) have one size, type and pixels.
+bool same_pixels(const cv::Mat& a, const cv::Mat& b);
+
 // 64-bit hash of a picture's size, type and pixels (any region of a larger picture).
 std::uint64_t pixel_hash(const cv::Mat& picture);
 

@@ -95,6 +95,7 @@ TEST(DetectionMemory, FindsNewLinesAndForgetsGoneOnes) {
         << "in reading order: beside the title";
     const std::vector<Polygon> without_dialogue = detect(memory, detector, page_with({kTitle, kLabel}));
     EXPECT_EQ(without_dialogue, std::vector<Polygon>(with_label.begin(), with_label.begin() + 2));
+    EXPECT_TRUE(memory.last_frame_counts().whole) << "a line gone is confirmed by the whole frame";
 }
 
 TEST(DetectionMemory, DetectsTheWholeFrameWhenARegionCannotTell) {
@@ -133,6 +134,26 @@ TEST(DetectionMemory, DetectsTheWholeFrameWhenARegionCutsALine) {
     EXPECT_EQ(asked[1], whole);
     EXPECT_TRUE(memory.last_frame_counts().whole);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST(DetectionMemory, LosesALineOnlyWhenTheWholeFrameSaysItIsGone) {
+    // Finds the lines of a whole frame, nothing in a region.
+    BlobDetector blobs;
+    const auto whole_only = [&](const cv::Mat& page) {
+        return [&blobs, &page](const cv::Rect& wanted) {
+            return wanted.area() == static_cast<int>(page.total()) ? blobs(page, wanted) : RegionBoxes{wanted, {}};
+        };
+    };
+    for (const bool on_the_line : {false, true}) {
+        SCOPED_TRACE(on_the_line ? "a change on the line" : "a change beside the line");
+        DetectionMemory memory;
+        const cv::Mat first = page_with({kTitle, kDialogue});
+        memory.detect(first, whole_only(first));
+        cv::Mat next = first.clone();
+        next.at<uchar>(kTitle.y + 10, on_the_line ? kTitle.x + 10 : kTitle.br().x + 8) = 200;
+        EXPECT_EQ(memory.detect(next, whole_only(next)).size(), 2u);
+        EXPECT_EQ(memory.last_frame_counts().whole, on_the_line) << "the whole frame decides whether it is gone";
+    }
 }
 
 TEST(DetectionMemory, KeepsAFewFrameSizesApart) {
