@@ -1,6 +1,7 @@
 #include "pipeline/optical_flow.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <opencv2/video/tracking.hpp>
 
@@ -19,6 +20,22 @@ float median(std::vector<float> values) {
     return (lower + upper) / 2.0f;
 }
 
+// The flow of a point depends on the pixels this far around it (the search window on the
+// coarsest pyramid level and the blur that builds it).
+constexpr int kFlowReach = 48;
+
+// Nothing around the box changed: its points would not move, so it is not tracked.
+bool still_around(const cv::Mat& previous, const cv::Mat& grey, const BoxF& box) {
+    const cv::Rect area = cv::Rect(cv::Point(static_cast<int>(box[0]) - kFlowReach, static_cast<int>(box[1]) - kFlowReach),
+                                   cv::Point(static_cast<int>(box[2]) + kFlowReach, static_cast<int>(box[3]) + kFlowReach)) &
+                          cv::Rect(0, 0, grey.cols, grey.rows);
+    for (int y = area.y; y < area.br().y; ++y) {
+        if (std::memcmp(previous.ptr(y, area.x), grey.ptr(y, area.x), static_cast<std::size_t>(area.width)) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool in_border_band(const BoxF& box, int width, int height) {
     const int mx = static_cast<int>(width * 0.04), my = static_cast<int>(height * 0.04);
     return box[0] < mx || box[1] < my || box[2] > width - mx || box[3] > height - my;
@@ -29,8 +46,8 @@ void freeze(ActiveItem& item) {
     item.tracking_points.clear();
 }
 
-// Applies the flow found for one item's points.
-void follow(ActiveItem& item, const std::vector<cv::Point2f>& moved, const std::vector<uchar>& found,
+// Applies the flow found for one item's points; true when its box moved or froze.
+bool follow(ActiveItem& item, const std::vector<cv::Point2f>& moved, const std::vector<uchar>& found,
             std::size_t offset, int width, int height) {
     std::vector<float> dx, dy;
     std::vector<cv::Point2f> kept;
@@ -43,12 +60,13 @@ void follow(ActiveItem& item, const std::vector<cv::Point2f>& moved, const std::
     if (kept.size() < 2) {
         item.tracking_points.clear();
         if (in_border_band(item.bbox, width, height)) freeze(item);
-        return;
+        return item.frozen;
     }
     const double mx = median(dx), my = median(dy);
     item.bbox = {item.bbox[0] + mx, item.bbox[1] + my, item.bbox[2] + mx, item.bbox[3] + my};
     if (in_border_band(item.bbox, width, height)) freeze(item);
     else item.tracking_points = std::move(kept);
+    return mx != 0.0 || my != 0.0 || item.frozen;
 }
 
 }  // namespace
@@ -57,7 +75,7 @@ bool track_active_items(const cv::Mat& previous_grey, const cv::Mat& grey, std::
     std::vector<ActiveItem*> tracked;
     std::vector<cv::Point2f> points;
     for (ActiveItem& item : items) {
-        if (item.frozen) continue;
+        if (item.frozen || still_around(previous_grey, grey, item.bbox)) continue;
         if (item.tracking_points.size() < 4) item.tracking_points = find_tracking_points(previous_grey, item.bbox);
         if (item.tracking_points.empty()) continue;
         tracked.push_back(&item);
@@ -70,12 +88,13 @@ bool track_active_items(const cv::Mat& previous_grey, const cv::Mat& grey, std::
     cv::calcOpticalFlowPyrLK(previous_grey, grey, points, moved, found, error, cv::Size(15, 15), 2,
                              cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.03));
     std::size_t offset = 0;
+    bool any_moved = false;
     for (ActiveItem* item : tracked) {
         const std::size_t count = item->tracking_points.size();
-        follow(*item, moved, found, offset, grey.cols, grey.rows);
+        any_moved |= follow(*item, moved, found, offset, grey.cols, grey.rows);
         offset += count;
     }
-    return true;
+    return any_moved;
 }
 
 }  // namespace qvo

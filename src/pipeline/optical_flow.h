@@ -12,8 +12,10 @@
 
 namespace qvo {
 
-// One tracking step over `items` (frozen ones are left alone). Both pictures are grey and of
-// the same size. Returns true when at least one item took part, i.e. a redraw is due.
+// One tracking step over `items` (frozen ones, and those with nothing changed around them,
+// are left alone). Both pictures are grey and of the same size. Returns true when a box moved
+// or froze, i.e. a redraw is due: the tracker runs many times a second, and redrawing a
+// still overlay each time would cost more than everything else it does.
 bool track_active_items(const cv::Mat& previous_grey, const cv::Mat& grey, std::vector<ActiveItem>& items);
 
 }  // namespace qvo

@@ -59,4 +59,18 @@ TEST(OpticalFlowTest, ItemWithoutCornersStaysAndIsSeededAgainLater) {
     EXPECT_TRUE(items[0].tracking_points.empty());
 }
 
+TEST(OpticalFlowTest, NothingIsTrackedOrRedrawnWhereThePictureStayedStill) {
+    std::vector<ActiveItem> items = {item_at({90, 120, 420, 160}), item_at({90, 240, 420, 280})};
+    ASSERT_TRUE(track_active_items(page(0), page(-20), items));
+    const std::vector<ActiveItem> after_scroll = items;
+    EXPECT_FALSE(track_active_items(page(-20), page(-20), items)) << "the same picture again";
+    cv::Mat sprite = page(-20);
+    cv::circle(sprite, {700, 520}, 40, cv::Scalar(200), cv::FILLED);  // away from both lines
+    EXPECT_FALSE(track_active_items(page(-20), sprite, items));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].bbox, after_scroll[i].bbox);
+        EXPECT_EQ(items[i].tracking_points, after_scroll[i].tracking_points);
+    }
+}
+
 }  // namespace
