@@ -15,7 +15,9 @@ void set_click_through(NativeWindowId window);
 void set_interactive(NativeWindowId window);
 // The window (and any window of this process) never appears in our captures or lookups.
 void set_exclude_from_capture(NativeWindowId window);
-// Raises the window when a window of another program overlaps it; true when it raised.
+// Restacks the window above every window of another program that overlaps it and below
+// every window of this process that overlaps it (those stay usable and readable); true when
+// it restacked. The Windows backend only raises it above the other programs' windows.
 bool keep_above(NativeWindowId window);
 // Only these parts of the window (window coordinates) are shown at all; an empty list shows
 // nothing. Without a compositing manager transparent pixels come out opaque, so the

@@ -188,15 +188,25 @@ TEST_F(EditorInTheProgramTest, BlocksMergedInThePreviewAreTranslatedAsOneBlock) 
     press_keys({"Scroll_Lock"});
     ASSERT_TRUE(wait_until([&] { return count_log_lines(log_file("performance.log"), "Capture: ") == 1; }, 90s));
     std::this_thread::sleep_for(300ms);
+    // The preview, still open over the middle of the game, stays above the overlay and hides
+    // the box drawn there; moved aside, it uncovers the box without another cycle.
     save_artifact("editor_merge_translated", grab_root());
+    EXPECT_EQ(count_box_colour(grab_root(to_cv(window_rect(PREVIEW_TITLE)))), 0);
+    run_xdotool("windowmove " + std::to_string(find_window(PREVIEW_TITLE)) + " 1000 480");
+    cv::Mat box;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            cv::inRange(grab_root(to_cv(target)), cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), box);
+            return cv::countNonZero(box) > 0;
+        },
+        5s));
+    save_artifact("editor_merge_translated_preview_aside", grab_root());
     const std::string blocks = read_file(log_file("verbose_blocks.log"));
     EXPECT_EQ(count_log_lines(log_file("verbose_blocks.log"), "ReqLLM: True"), 1) << blocks;
     EXPECT_NE(blocks.find("BlockID: 1 | Source: 'The merchant opened his shop at dawn today Every"), std::string::npos)
         << blocks;
     // One translation, centred in the block both lines make, between the lines; the first
     // line's own block would have centred it on that line.
-    cv::Mat box;
-    cv::inRange(grab_root(to_cv(target)), cv::Scalar(20, 20, 20), cv::Scalar(30, 30, 30), box);
     const cv::Rect drawn = cv::boundingRect(box);
     const int centre = drawn.y + drawn.height / 2;
     EXPECT_GT(centre, 135) << drawn;

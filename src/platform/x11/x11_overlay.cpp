@@ -9,6 +9,8 @@
 
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace qvo::platform {
@@ -27,6 +29,32 @@ Display* gui_display() {
 
 bool overlaps(const XWindowAttributes& a, const XWindowAttributes& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Where the overlay belongs among the top-level windows (bottom to top) that overlap it:
+// just above the highest one of another program, and under the lowest of ours above that
+// (the control center, the preview, dialogs), so those stay readable and usable.
+struct StackSlot {
+    std::ptrdiff_t top_foreign = -1;   // index of that foreign window; -1 when none overlaps
+    std::optional<std::size_t> lid;    // index of that window of ours; none when none is above
+};
+
+StackSlot stack_slot(Display* display, const std::vector<Window>& stack, Window self, const XWindowAttributes& area) {
+    StackSlot slot;
+    // From the top down: only the windows above the highest foreign one matter, and on a busy
+    // desktop they are few.
+    for (std::size_t i = stack.size(); i-- > 0;) {
+        XWindowAttributes other;
+        if (stack[i] == self || !XGetWindowAttributes(display, stack[i], &other) || other.map_state != IsViewable ||
+            other.c_class == InputOnly || !overlaps(area, other))
+            continue;
+        if (!is_own_window(display, stack[i]) && !is_own_window(display, client_of(display, stack[i]))) {
+            slot.top_foreign = static_cast<std::ptrdiff_t>(i);
+            break;
+        }
+        slot.lid = i;
+    }
+    return slot;
 }
 
 }  // namespace
@@ -87,22 +115,23 @@ bool keep_above(NativeWindowId window) {
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) return false;
-    const std::vector<Window> stack(children, children + count);
+    const std::vector<Window> stack(children, children + count);  // bottom to top
     if (children) XFree(children);
-    auto it = std::find(stack.begin(), stack.end(), frame);
-    bool covered = false;
-    for (it = it == stack.end() ? it : it + 1; it != stack.end() && !covered; ++it) {
-        XWindowAttributes other;
-        if (!XGetWindowAttributes(display, *it, &other) || other.map_state != IsViewable || other.c_class == InputOnly)
-            continue;
-        covered = overlaps(ours, other) && !is_own_window(display, *it) &&
-                  !is_own_window(display, client_of(display, *it));
-    }
-    if (covered) {
+    const auto self = std::find(stack.begin(), stack.end(), frame);
+    if (self == stack.end()) return false;
+    const StackSlot slot = stack_slot(display, stack, frame, ours);
+    const std::ptrdiff_t at = self - stack.begin();
+    if (at > slot.top_foreign && (!slot.lid || at < static_cast<std::ptrdiff_t>(*slot.lid))) return false;
+    if (!slot.lid) {
         XRaiseWindow(display, frame);
-        XFlush(display);
+    } else {
+        XWindowChanges changes{};
+        changes.sibling = stack[*slot.lid];
+        changes.stack_mode = Below;
+        XConfigureWindow(display, frame, CWSibling | CWStackMode, &changes);
     }
-    return covered;
+    XFlush(display);
+    return true;
 }
 
 bool is_compositing_manager_running() {

@@ -15,13 +15,15 @@ namespace qvo {
 void prepare_overlay_widget(QWidget& widget);
 
 // Window managers and newly mapped windows can stack above an unmanaged window, so while
-// `widget` is shown it is checked on a timer and raised again when something covers it.
+// `widget` is shown it is checked on a timer and raised again when another program's window
+// covers it, or lowered under ours (the control center, dialogs) when it covers one of them.
 class AboveKeeper : public QObject {
 public:
     explicit AboveKeeper(QWidget* widget, int interval_ms = 200);
+    // At once, as after a raise that put the widget over everything.
+    void check();
 
 private:
-    void check();
     QPointer<QWidget> widget_;
     QTimer timer_;
 };

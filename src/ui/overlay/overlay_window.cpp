@@ -33,7 +33,7 @@ OverlayWindow::OverlayWindow(Config& config, OverlayModel& model, QWidget* paren
     translucent_ = testAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setMouseTracking(true);  // hover shows the tooltip without a button held
-    new AboveKeeper(this);
+    keeper_ = new AboveKeeper(this);
     hide();
     connect(&key_timer_, &QTimer::timeout, this, &OverlayWindow::check_keys);
     connect(&cleanup_timer_, &QTimer::timeout, this, &OverlayWindow::run_periodic_cleanup);
@@ -56,6 +56,7 @@ void OverlayWindow::show_window(const std::optional<CaptureRect>& bbox) {
     }
     show();
     raise();
+    keeper_->check();  // under our own windows at once, not only at the next tick
 }
 
 void OverlayWindow::set_picture_geometry(const CaptureRect& rect) {

@@ -27,6 +27,7 @@
 
 namespace qvo {
 
+class AboveKeeper;
 class Config;
 
 class OverlayWindow final : public QWidget, public OverlayStage {
@@ -132,6 +133,7 @@ private:
 
     Config& config_;
     OverlayModel& model_;
+    AboveKeeper* keeper_ = nullptr;  // a child: goes with the window
     QtFontMetrics metrics_;
     QTimer key_timer_;
     QTimer cleanup_timer_;

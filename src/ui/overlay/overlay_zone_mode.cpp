@@ -12,6 +12,7 @@
 #include "log/log_utils.h"
 #include "records/zones.h"
 #include "platform/native_overlay.h"
+#include "ui/common/overlay_widget.h"
 #include "ui/overlay/overlay_window.h"
 
 namespace qvo {
@@ -100,6 +101,7 @@ void OverlayWindow::update_zone_mode() {
         enter_veil();
         show();
         raise();
+        keeper_->check();
         enable_interactive_mode();
         return;
     }
