@@ -1,6 +1,7 @@
 #include "ocr/tesseract_recognizer.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
@@ -65,6 +66,41 @@ cv::Mat isolate_fill(const cv::Mat& bgr_line, bool bright_fill) {
     return page;
 }
 
+// The share of the crop's outermost pixels that are set in `mask`.
+double edge_share(const cv::Mat& mask) {
+    const int last_row = mask.rows - 1, last_col = mask.cols - 1;
+    const int set = cv::countNonZero(mask.row(0)) + cv::countNonZero(mask.row(last_row)) +
+                    cv::countNonZero(mask.col(0)) + cv::countNonZero(mask.col(last_col));
+    return double(set) / (2 * (mask.rows + mask.cols));
+}
+
+// Light glyphs in a dark outline on a light picture: a brightness threshold takes the picture
+// along (it is as light as the glyphs) and the plain reading sees hollow letters. The glyphs
+// are what the outline encloses: the light pixels that cannot reach the crop's edge without
+// crossing dark ones. They keep their own shading, inverted, so their edges stay as smooth as
+// drawn: hard-edged bold CJK glyphs are often not read at all. Empty when the crop's edge is
+// mostly dark: text on a dark panel is what `isolate_fill` already reads.
+cv::Mat isolate_enclosed(const cv::Mat& bgr_line) {
+    constexpr double kLightEdge = 0.6;
+    const cv::Mat grey = to_grey(bgr_line);
+    cv::Mat light;
+    cv::threshold(grey, light, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    if (edge_share(light) < kLightEdge) return {};
+    // A light frame around the crop joins every light region touching the edge into one.
+    cv::copyMakeBorder(light, light, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::floodFill(light, cv::Point(0, 0), cv::Scalar(0));
+    cv::Mat glyphs;
+    cv::dilate(light(cv::Rect(1, 1, grey.cols, grey.rows)), glyphs, cv::Mat());
+    cv::Mat page(grey.size(), CV_8U, cv::Scalar(255));
+    cv::Mat inverted;
+    cv::bitwise_not(grey, inverted);
+    inverted.copyTo(page, glyphs);
+    cv::normalize(page, page, 0, 255, cv::NORM_MINMAX);
+    page = enlarge_small(page);
+    cv::copyMakeBorder(page, page, kPadding, kPadding, kPadding, kPadding, cv::BORDER_CONSTANT, cv::Scalar(255));
+    return page;
+}
+
 }  // namespace
 
 cv::Mat prepare_line_crop(const cv::Mat& bgr_line) {
@@ -99,9 +135,15 @@ TesseractRecognizer::~TesseractRecognizer() {
 RecognizedLine TesseractRecognizer::recognize(const cv::Mat& bgr_line) {
     if (bgr_line.empty()) return {};
     RecognizedLine best = read(prepare_line_crop(bgr_line));
-    if (best.confidence >= kRetryBelow) return best;
-    for (const bool bright : {true, false}) {
-        RecognizedLine retry = read(isolate_fill(bgr_line, bright));
+    // The plain reading is usually enough; each other form is tried until one reads well.
+    const std::function<cv::Mat()> retries[] = {[&] { return isolate_fill(bgr_line, true); },
+                                                [&] { return isolate_fill(bgr_line, false); },
+                                                [&] { return isolate_enclosed(bgr_line); }};
+    for (const auto& make_page : retries) {
+        if (best.confidence >= kRetryBelow) break;
+        const cv::Mat page = make_page();
+        if (page.empty()) continue;
+        RecognizedLine retry = read(page);
         if (retry.confidence > best.confidence) best = std::move(retry);
     }
     return best;

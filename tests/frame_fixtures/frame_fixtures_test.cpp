@@ -107,9 +107,39 @@ TEST(GameFrame, PlainBackgroundIsTheTexturedWorldWithoutText) {
     EXPECT_EQ(cv::norm(frame.bgr(gap), plain(gap), cv::NORM_INF), 0.0);
 }
 
+TEST(TitleFrame, ThreeTitlesAndThreeGaugesOnABrightWorld) {
+    for (Script script : kAllScripts) {
+        SCOPED_TRACE(std::string(script_name(script)));
+        const RenderedFrame frame = render_title_frame(script, 2);
+        ASSERT_EQ(frame.bgr.size(), cv::Size(1920, 1080));
+        std::map<std::string, int> roles;
+        for (const TextLine& line : frame.lines) ++roles[line.role];
+        EXPECT_EQ(roles["title"], 3);
+        EXPECT_EQ(roles["hud"], 3);
+        for (size_t i = 0; i < frame.lines.size(); ++i) {
+            const TextLine& line = frame.lines[i];
+            const cv::Rect box = box_of(line);
+            EXPECT_TRUE(written_in(script, line.text)) << line.text;
+            EXPECT_EQ(box & cv::Rect(0, 0, 1920, 1080), box) << line.text;
+            // Titles of 36-48 px with a 3 px outline on each side.
+            if (line.role == "title") {
+                EXPECT_GE(box.height, 40) << line.text;
+            } else {
+                EXPECT_NE(line.text.find('/'), std::string::npos) << line.text;
+            }
+            for (size_t j = i + 1; j < frame.lines.size(); ++j)
+                EXPECT_EQ((box & box_of(frame.lines[j])).area(), 0) << line.text << " / " << frame.lines[j].text;
+        }
+        cv::Mat grey;
+        cv::cvtColor(frame.bgr, grey, cv::COLOR_BGR2GRAY);
+        EXPECT_GT(cv::mean(grey)[0], 110.0) << "the world behind the titles is meant to be bright";
+    }
+}
+
 TEST(GameFrame, InvalidSizesAreRejected) {
     EXPECT_THROW(render_game_frame(Script::English, 1, 0, 1080), std::invalid_argument);
     EXPECT_THROW(render_plain_background(1, 1920, -5), std::invalid_argument);
+    EXPECT_THROW(render_title_frame(Script::Korean, 1, 320, 200), std::invalid_argument);
 }
 
 // On the crop's dark box the text is the only bright thing, so the boxes can be checked

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include <QRegularExpression>
 #include <QString>
@@ -63,6 +64,44 @@ double reference_length(const std::string& text) {
     return static_cast<double>(s.toUcs4().size());
 }
 
+// Errors summed over every drawn line of several frames, each line weighted by its length,
+// and the lines no item was found on, by role.
+class Tally {
+public:
+    // Scores the items read on one frame and returns the texts of items lying on no drawn line.
+    std::vector<std::string> add(const fixtures::RenderedFrame& frame, const std::vector<OcrItem>& items) {
+        std::vector<bool> claimed(items.size(), false);
+        for (const auto& line : frame.lines) {
+            const std::string read = text_read_for(line, items, claimed);
+            if (read.empty()) {
+                ++missed_[line.role];
+                std::cout << "  " << line.role << " line not found: " << line.text << "\n";
+            }
+            const double cer = fixtures::character_error_rate(line.text, read);
+            const double ref_len = reference_length(line.text);
+            errors_ += cer * ref_len;
+            reference_ += ref_len;
+            if (cer > 0 && !read.empty()) {
+                std::cout << "  [" << line.role << "] '" << line.text << "' read as '" << read << "'\n";
+            }
+        }
+        std::vector<std::string> extras;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!claimed[i]) extras.push_back(items[i].text);
+        }
+        return extras;
+    }
+    double cer() const { return reference_ > 0 ? errors_ / reference_ : 0.0; }
+    int missed(const std::string& role) const {
+        const auto it = missed_.find(role);
+        return it == missed_.end() ? 0 : it->second;
+    }
+
+private:
+    double errors_ = 0, reference_ = 0;
+    std::map<std::string, int> missed_;
+};
+
 class OcrAccuracy : public ::testing::TestWithParam<Script> {
 protected:
     Config cfg{DEFAULTS()};
@@ -72,30 +111,54 @@ TEST_P(OcrAccuracy, ReadsGameScreens) {
     const Script script = GetParam();
     cfg.set("source_lang", source_lang(script));
     OcrEngine engine("gpu", cfg, {}, QVO_PROGRAM_DIR);
-    double errors = 0, reference = 0;
+    Tally tally;
     for (unsigned seed : {1u, 2u}) {
         const auto frame = fixtures::render_game_frame(script, seed);
-        const auto items = engine.extract_ocr_items(frame.bgr, cfg.get_double("min_score", 0.6));
-        std::vector<bool> claimed(items.size(), false);
-        for (const auto& line : frame.lines) {
-            const std::string read = text_read_for(line, items, claimed);
-            if (line.role == "dialogue") {
-                EXPECT_FALSE(read.empty()) << "dialogue line not found: " << line.text;
-            }
-            const double cer = fixtures::character_error_rate(line.text, read);
-            const double ref_len = reference_length(line.text);
-            errors += cer * ref_len;
-            reference += ref_len;
-            if (cer > 0) std::cout << "  [" << line.role << "] '" << line.text << "' read as '" << read << "'\n";
-        }
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!claimed[i]) std::cout << "  extra line: '" << items[i].text << "'\n";
-        }
+        const auto extras = tally.add(frame, engine.extract_ocr_items(frame.bgr, cfg.get_double("min_score", 0.6)));
+        for (const auto& text : extras) std::cout << "  extra line: '" << text << "'\n";
     }
-    const double cer = errors / reference;
-    std::cout << fixtures::script_name(script) << " frame CER: " << cer << "\n";
-    RecordProperty("cer", std::to_string(cer));
-    EXPECT_LE(cer, max_cer(script));
+    EXPECT_EQ(tally.missed("dialogue"), 0);
+    std::cout << fixtures::script_name(script) << " frame CER: " << tally.cer() << "\n";
+    RecordProperty("cer", std::to_string(tally.cer()));
+    EXPECT_LE(tally.cer(), max_cer(script));
+}
+
+// What Tesseract's fast models reach on bold serif titles with a thick outline: the Latin and
+// Hangul ones read every title, the Japanese and Chinese ones lose a few to low confidence.
+struct TitleBounds {
+    int missed_titles;  // of nine
+    double cer;
+};
+
+TitleBounds title_bounds(Script s) {
+    switch (s) {
+        case Script::English: return {0, 0.02};
+        case Script::Korean: return {0, 0.12};
+        case Script::Japanese:
+        case Script::SimplifiedChinese: return {4, 0.22};
+    }
+    return {0, 0.02};
+}
+
+// Title cards on bright worlds: large light serif titles in a dark outline and short gauges
+// ("HP 87/140"). Every gauge is found, nothing is invented, and at most the bounds above of
+// the titles are lost.
+TEST_P(OcrAccuracy, FindsOutlinedTitlesAndGaugesOnBrightScreens) {
+    const Script script = GetParam();
+    cfg.set("source_lang", source_lang(script));
+    OcrEngine engine("gpu", cfg, {}, QVO_PROGRAM_DIR);
+    Tally tally;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const auto frame = fixtures::render_title_frame(script, seed);
+        const auto extras = tally.add(frame, engine.extract_ocr_items(frame.bgr, cfg.get_double("min_score", 0.6)));
+        for (const auto& text : extras) ADD_FAILURE() << "invented: '" << text << "' (seed " << seed << ")";
+    }
+    std::cout << fixtures::script_name(script) << " title card CER: " << tally.cer() << ", titles missed "
+              << tally.missed("title") << " of 9\n";
+    RecordProperty("title_cer", std::to_string(tally.cer()));
+    EXPECT_EQ(tally.missed("hud"), 0);
+    EXPECT_LE(tally.missed("title"), title_bounds(script).missed_titles);
+    EXPECT_LE(tally.cer(), title_bounds(script).cer);
 }
 
 TEST_P(OcrAccuracy, InventsNothingOnPlainBackgrounds) {

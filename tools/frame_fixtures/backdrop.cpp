@@ -1,6 +1,7 @@
 #include "backdrop.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -24,6 +25,13 @@ const Palette kPalettes[] = {
     {{0.75f, 0.55f, 0.45f}, {0.95f, 0.90f, 0.88f}, {0.70f, 0.62f, 0.58f}, {0.55f, 0.48f, 0.45f}, {0.92f, 0.90f, 0.90f}},
     // dungeon
     {{0.10f, 0.12f, 0.14f}, {0.20f, 0.25f, 0.30f}, {0.15f, 0.18f, 0.22f}, {0.10f, 0.12f, 0.16f}, {0.18f, 0.22f, 0.26f}},
+};
+
+const Palette kBrightPalettes[] = {
+    kPalettes[1],
+    kPalettes[3],
+    // meadow at midday
+    {{0.95f, 0.75f, 0.50f}, {0.95f, 0.93f, 0.88f}, {0.72f, 0.78f, 0.70f}, {0.45f, 0.72f, 0.55f}, {0.50f, 0.82f, 0.65f}},
 };
 
 cv::Vec3f mix(const cv::Vec3f& a, const cv::Vec3f& b, float t) { return a * (1.0f - t) + b * t; }
@@ -121,9 +129,15 @@ void darken_edges(cv::Mat& image) {
 
 }  // namespace
 
-cv::Mat render_backdrop(unsigned seed, cv::Size size) {
+void require_frame_size(int width, int height) {
+    if (width < 640 || height < 360) throw std::invalid_argument("frame size must be at least 640x360");
+}
+
+cv::Mat render_backdrop(unsigned seed, cv::Size size, Light light) {
     cv::RNG rng(0x9E3779B97F4A7C15ULL ^ seed);
-    const Palette& palette = kPalettes[rng.uniform(0, static_cast<int>(std::size(kPalettes)))];
+    const Palette& palette = light == Light::Bright
+                                 ? kBrightPalettes[rng.uniform(0, static_cast<int>(std::size(kBrightPalettes)))]
+                                 : kPalettes[rng.uniform(0, static_cast<int>(std::size(kPalettes)))];
     const int horizon = static_cast<int>(size.height * rng.uniform(0.45, 0.65));
 
     cv::Mat image = sky_and_ground(size, horizon, palette);

@@ -6,6 +6,13 @@
 
 namespace qvo::fixtures::detail {
 
-cv::Mat render_backdrop(unsigned seed, cv::Size size);  // CV_8UC3
+// Throws std::invalid_argument below 640x360: the layouts are not made for smaller screens.
+void require_frame_size(int width, int height);
+
+enum class Light { Any, Bright };
+
+// CV_8UC3. Bright worlds (daylight, snow, sand) are where light text with a dark outline is
+// hardest to find.
+cv::Mat render_backdrop(unsigned seed, cv::Size size, Light light = Light::Any);
 
 }  // namespace qvo::fixtures::detail

@@ -21,7 +21,7 @@ std::string_view script_name(Script script);
 // One drawn line. The box is the tight pixel bounds of the drawn glyphs, outline included:
 // the bounding rectangle of the glyph outlines as painted (QPainterPath::boundingRect at the
 // draw position, not font metrics) rounded outwards; right and bottom exclusive.
-// role: "dialogue", "name_tag", "menu", "menu_selected", "banner", "hint", "hud".
+// role: "dialogue", "name_tag", "menu", "menu_selected", "banner", "hint", "hud", "title".
 struct TextLine {
     std::string text;
     std::string role;
@@ -45,6 +45,12 @@ struct RenderedFrame {
 // CJK fonts are not installed.
 RenderedFrame render_game_frame(Script script, unsigned seed = 1, int width = 1920,
                                 int height = 1080);
+
+// A title card on a bright world: three bold serif titles in light colours with a 3 px dark
+// outline (36-40, 40-44 and 44-48 px at 1080 rows, role "title") and three outlined gauges of
+// a word and a number, such as "HP 87/140" (role "hud"). Deterministic for a given seed; the
+// same size limits and font requirement as render_game_frame.
+RenderedFrame render_title_frame(Script script, unsigned seed = 1, int width = 1920, int height = 1080);
 
 // An 800x200 crop of a dialogue box: three dialogue lines on a dark box.
 RenderedFrame render_dialogue_crop(Script script, unsigned seed = 1);

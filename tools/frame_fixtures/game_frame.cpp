@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <opencv2/imgproc.hpp>
 
 #include "backdrop.h"
+#include "canvas.h"
 #include "frame_fixtures.h"
 #include "game_texts.h"
 #include "picker.h"
@@ -15,35 +15,11 @@
 namespace qvo::fixtures {
 namespace {
 
+using detail::Canvas;
 using detail::Face;
 using detail::Picker;
 using detail::StyledText;
 using detail::TextStyle;
-
-// Paints on a BGRA copy of the background: on little-endian machines that is exactly
-// QImage's RGB32 layout, so QPainter draws straight into the OpenCV buffer.
-class Canvas {
-public:
-    explicit Canvas(const cv::Mat& background) {
-        cv::cvtColor(background, bgra_, cv::COLOR_BGR2BGRA);
-        image_ = QImage(bgra_.data, bgra_.cols, bgra_.rows, static_cast<qsizetype>(bgra_.step),
-                        QImage::Format_RGB32);
-        painter_.begin(&image_);
-        painter_.setRenderHint(QPainter::Antialiasing);
-    }
-    QPainter& painter() { return painter_; }
-    cv::Mat finish() {
-        painter_.end();
-        cv::Mat bgr;
-        cv::cvtColor(bgra_, bgr, cv::COLOR_BGRA2BGR);
-        return bgr;
-    }
-
-private:
-    cv::Mat bgra_;
-    QImage image_;
-    QPainter painter_;
-};
 
 // A horizontal gradient of `colour` that fades to nothing over `fade` of the width at each end.
 QLinearGradient faded_ends(const QRectF& rect, QColor colour, double fade) {
@@ -214,11 +190,6 @@ private:
     std::vector<TextLine> lines_;
 };
 
-void require_size(int width, int height) {
-    if (width < 640 || height < 360)
-        throw std::invalid_argument("frame size must be at least 640x360");
-}
-
 }  // namespace
 
 std::string_view script_name(Script script) {
@@ -232,12 +203,12 @@ std::string_view script_name(Script script) {
 }
 
 cv::Mat render_plain_background(unsigned seed, int width, int height) {
-    require_size(width, height);
+    detail::require_frame_size(width, height);
     return detail::render_backdrop(seed, cv::Size(width, height));
 }
 
 RenderedFrame render_game_frame(Script script, unsigned seed, int width, int height) {
-    require_size(width, height);
+    detail::require_frame_size(width, height);
     detail::ensure_gui_application();
     return GameScreen(script, seed, cv::Size(width, height)).render();
 }

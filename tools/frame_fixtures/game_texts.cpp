@@ -22,6 +22,8 @@ const ScriptTexts kEnglish{
               "Press A to talk to people"},
     .places = {"Silverbrook Village", "Royal City of Arcelia", "Deep in the Misty Woods"},
     .counters = {{"Gold %1", 99999}, {"Day %1 Evening", 60}, {"Level %1", 99}},
+    .titles = {"The Crystal Kingdom", "Ashes of the Empire", "Legend of the Seven Seas", "The Last Lighthouse"},
+    .gauges = {"HP %1/%2", "MP %1/%2", "EXP %1/%2"},
 };
 
 const ScriptTexts kJapanese{
@@ -42,6 +44,8 @@ const ScriptTexts kJapanese{
     .hints = {"Enterキーで次へ進む", "Escキーでメニューを閉じる", "Aボタンで話しかける"},
     .places = {"銀の川の村", "王都アルセリア", "霧の森の奥地"},
     .counters = {{"所持金 %1 G", 99999}, {"%1日目 夕方", 60}, {"レベル %1", 99}},
+    .titles = {"水晶の王国", "帝国の灰", "七つの海の伝説", "最後の灯台"},
+    .gauges = {"体力 %1/%2", "魔力 %1/%2", "経験値 %1/%2"},
 };
 
 const ScriptTexts kKorean{
@@ -62,6 +66,8 @@ const ScriptTexts kKorean{
     .hints = {"Enter 키를 눌러 계속하기", "Esc 키로 메뉴 닫기", "A 버튼으로 말을 걸 수 있습니다"},
     .places = {"은빛 개울 마을", "왕도 아르셀리아", "안개 숲 깊은 곳"},
     .counters = {{"소지금 %1 골드", 99999}, {"%1일째 저녁", 60}, {"레벨 %1", 99}},
+    .titles = {"수정의 왕국", "제국의 잿더미", "일곱 바다의 전설", "마지막 등대"},
+    .gauges = {"체력 %1/%2", "마력 %1/%2", "경험치 %1/%2"},
 };
 
 const ScriptTexts kSimplifiedChinese{
@@ -81,6 +87,8 @@ const ScriptTexts kSimplifiedChinese{
     .hints = {"按回车键继续", "按Esc键关闭菜单", "按A键与人交谈"},
     .places = {"银溪村", "王都阿尔塞利亚", "迷雾森林深处"},
     .counters = {{"金币 %1", 99999}, {"第%1天 傍晚", 60}, {"等级 %1", 99}},
+    .titles = {"水晶王国", "帝国的余烬", "七海传说", "最后的灯塔"},
+    .gauges = {"生命 %1/%2", "法力 %1/%2", "经验 %1/%2"},
 };
 
 }  // namespace

@@ -22,6 +22,8 @@ struct ScriptTexts {
     std::vector<std::string> hints;
     std::vector<std::string> places;
     std::vector<Counter> counters;
+    std::vector<std::string> titles;  // game and chapter titles for title cards
+    std::vector<std::string> gauges;  // a short word before "%1/%2", as HUD gauges show it
 };
 
 const ScriptTexts& texts_for(Script script);

@@ -1,6 +1,6 @@
 // render_frames <out_dir> [seed]
 // Writes every fixture for one seed, to look at or to feed to other tools: per script
-// game_<script>.png/.txt and crop_<script>.png/.txt, plus plain.png. Each .txt line is
+// game_<script>, crop_<script> and title_<script> (.png and .txt), plus plain.png. Each .txt line is
 // "role<TAB>x1,y1,x2,y2<TAB>text".
 
 #include <cstdio>
@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
             const std::string name(script_name(script));
             write_frame(dir, "game_" + name, render_game_frame(script, seed));
             write_frame(dir, "crop_" + name, render_dialogue_crop(script, seed));
+            write_frame(dir, "title_" + name, render_title_frame(script, seed));
         }
         if (!cv::imwrite((dir / "plain.png").string(), render_plain_background(seed)))
             throw std::runtime_error("cannot write " + (dir / "plain.png").string());
