@@ -13,6 +13,7 @@
 
 #include "core/atomic_file.h"
 #include "core/paths.h"
+#include "core/unicode_text.h"
 #include "log/log_utils.h"
 #include "log/secret_masking.h"
 
@@ -37,12 +38,6 @@ struct ErrorHolder {
     }
     std::string text() const { return error && error->message ? error->message : "unknown error"; }
 };
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The key from the secret service: a value, none stored (empty), or no service (nothing).
 std::optional<std::string> service_lookup() {
