@@ -75,7 +75,7 @@ void App::build_run_control() {
     status_ = std::make_unique<StatusLines>(control_center_view_, poster_,
                                             check_cuda_available() ? "GPU Active (CUDA)" : "CPU Mode",
                                             "Testing Connection...");
-    settings_ = std::make_unique<SettingsController>(config_, *translator_, *hotkeys_, *status_, [this] {
+    settings_ = std::make_unique<SettingsController>(config_, *translator_, *hotkeys_, *status_, server_keys_, [this] {
         on_generate_support_package(control_center_->dialogs(), [] {
             return generate_support_package({get_app_data_dir(), logs_dir()}, support_package_destination());
         });
@@ -115,6 +115,7 @@ void App::wire_overlay() {
 void App::start_background_work() {
     status_->publish();
     hotkeys_->register_all();
+    settings_->load_server_key_if_used();
     settings_->start_warmup();
     tracking_timer_.setSingleShot(true);
     connect(&tracking_timer_, &QTimer::timeout, this, &App::track_target_window);

@@ -70,6 +70,7 @@ private:
     std::unique_ptr<RunController> run_;
     std::unique_ptr<HotkeyBinder> hotkeys_;
     std::unique_ptr<StatusLines> status_;
+    ServerKeyStore server_keys_{default_key_file()};
     std::unique_ptr<SettingsController> settings_;
     std::unique_ptr<CacheController> cache_;
     std::unique_ptr<ControlCenter> control_center_;

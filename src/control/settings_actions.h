@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/config.h"
+#include "translation/server_probe.h"
+#include "translation/server_request.h"
 
 namespace qvo {
 
@@ -33,6 +35,15 @@ public:
     virtual bool is_key_pressed(const std::string& key_name) = 0;
     // The About tab's bug-report button.
     virtual void write_support_package() = 0;
+    // Whether an API key for the model server is stored. The store is first read here, not
+    // at start, so with the server engine off nothing asks the desktop's secret service.
+    virtual bool server_key_stored() = 0;
+    // Stores the model server's API key (empty: forgets it) and hands it to the engine. May
+    // throw; the message never holds the key.
+    virtual void store_server_key(const std::string& key) = 0;
+    // "Test connection": asks the server with `settings` and `typed_key`, or the stored key
+    // when none is typed. Blocks for the server's time: called on a worker thread.
+    virtual ServerProbeReport probe_model_server(const ServerSettings& settings, const std::string& typed_key) = 0;
 };
 
 }  // namespace qvo

@@ -27,9 +27,10 @@ std::filesystem::path temp_name_for(const std::filesystem::path& target) {
 }  // namespace
 
 std::filesystem::path write_temp_file(const std::filesystem::path& target, std::string_view bytes,
-                                      Durability durability) {
+                                      Durability durability, FileAccess access) {
     const auto temp = temp_name_for(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const ::mode_t mode = access == FileAccess::owner_only ? 0600 : 0644;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) throw_errno("cannot create " + temp.string());
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -63,8 +64,9 @@ void commit_temp_file(const std::filesystem::path& temp, const std::filesystem::
     }
 }
 
-void write_file_atomically(const std::filesystem::path& target, std::string_view bytes, Durability durability) {
-    commit_temp_file(write_temp_file(target, bytes, durability), target);
+void write_file_atomically(const std::filesystem::path& target, std::string_view bytes, Durability durability,
+                           FileAccess access) {
+    commit_temp_file(write_temp_file(target, bytes, durability, access), target);
 }
 
 }  // namespace qvo

@@ -131,7 +131,13 @@ Json read_profile(const std::string& name, const std::string& current_ui_lang) {
 }
 
 void load_profile_into(Config& config, const std::string& name) {
-    config.replace(read_profile(name, config.get_string("ui_lang", "ko")));
+    Json profile = read_profile(name, config.get_string("ui_lang", "ko"));
+    // Profiles written before the server engine, or by hand, hold none of its keys: the
+    // engine the user set up stays as it is rather than falling back to its defaults.
+    for (const auto& [key, value] : SERVER_DEFAULTS().items()) {
+        if (!profile.contains(key) && config.contains(key)) profile[key] = config.get(key);
+    }
+    config.replace(std::move(profile));
     save_config(config);
     config.set("engine_mode", "local_gguf");
 }

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "log/secret_masking.h"
+
 namespace qvo {
 
 RotatingFileSink::RotatingFileSink(std::filesystem::path path, std::size_t max_bytes,
@@ -12,8 +14,11 @@ RotatingFileSink::RotatingFileSink(std::filesystem::path path, std::size_t max_b
 }
 
 void RotatingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
+    spdlog::memory_buf_t raw;
+    formatter_->format(msg, raw);
+    const std::string line = mask_secrets(std::string_view(raw.data(), raw.size()));
     spdlog::memory_buf_t formatted;
-    formatter_->format(msg, formatted);
+    formatted.append(line.data(), line.data() + line.size());
     if (current_size_ > 0 && current_size_ + formatted.size() > max_bytes_) rotate();
     file_.write(formatted);
     current_size_ += formatted.size();

@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include "log/log_utils.h"
+#include "log/secret_masking.h"
 
 namespace qvo {
 
@@ -55,8 +56,10 @@ json masked(const json& value, bool sensitive) {
         for (const json& element : value) out.push_back(masked(element, sensitive));
         return out;
     }
-    if (sensitive && value.is_string() && !is_blank(value.get<std::string>())) return "***";
-    return value;
+    if (!value.is_string()) return value;
+    if (sensitive && !is_blank(value.get<std::string>())) return "***";
+    // A held secret pasted into an ordinary setting (the key in a URL) is masked all the same.
+    return mask_secrets(value.get<std::string>());
 }
 
 std::string local_time(const char* format) {

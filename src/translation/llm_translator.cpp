@@ -12,6 +12,7 @@
 
 #include "core/unicode_text.h"
 #include "log/log_utils.h"
+#include "log/secret_masking.h"
 #include "translation/answer_shape.h"
 #include "translation/answer_stream.h"
 #include "translation/failure_analysis.h"
@@ -254,6 +255,10 @@ BatchResult LlmTranslator::translate_blocks(const std::vector<TranslationBlock>&
     return result;
 }
 
+std::string engine_label(const TranslatorSettings& settings) {
+    return settings.server.enabled ? "Server" : "Local GGUF";
+}
+
 void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const std::string& instructions,
                                     const TranslatorSettings& s, BatchResult& result,
                                     const PartialTranslation& on_partial) {
@@ -277,7 +282,7 @@ void LlmTranslator::translate_chunk(const std::vector<ChunkBlock>& chunk, const 
         store_results(chunk, extracted, s, result);
         _analyze_and_log_failures(chunk, extracted, last_answer, retry_error);
     } catch (const std::exception& e) {
-        log_exception(translator_log(), "Local GGUF Batch Translation Error");
+        log_exception(translator_log(), engine_label(s) + " Batch Translation Error");
         for (const ChunkBlock& b : chunk) result[b.block_id] = "";
         try {
             _analyze_and_log_failures(chunk, {}, first_answer, std::string(e.what()));
@@ -291,17 +296,17 @@ std::optional<std::string> LlmTranslator::retry_missing(const std::vector<ChunkB
                                                         const std::vector<ChatTurn>& request, int max_tokens,
                                                         const TranslatorSettings& s, std::string& answer,
                                                         Extractions& extracted) {
-    translator_log().warn("Local GGUF: Only {}/{} succeeded. Retrying 1 time with error prompt...", extracted.size(),
-                          chunk.size());
+    translator_log().warn("{}: Only {}/{} succeeded. Retrying 1 time with error prompt...", engine_label(s),
+                          extracted.size(), chunk.size());
     try {
         answer = exchange(retry_conversation(request, answer, s.target_lang), max_tokens);
     } catch (const std::exception& e) {
         // The retry repeats the whole first exchange and may outgrow the context; what the
         // first answer gave stays, only the missing ids fail.
-        log_exception(translator_log(), "Local GGUF retry failed; keeping the first answer's translations");
+        log_exception(translator_log(), engine_label(s) + " retry failed; keeping the first answer's translations");
         return std::string(e.what());
     }
-    translator_log().info("Local GGUF Retry Response: {}", mask_text(answer, 150));
+    translator_log().info("{} Retry Response: {}", engine_label(s), mask_text(answer, 150));
     for (const auto& [id, text] : extract(answer, chunk, s.target_lang))
         if (!extracted.contains(id)) extracted.set(id, text);
     return std::nullopt;
@@ -534,6 +539,7 @@ void LlmTranslator::set_llm(std::shared_ptr<CompletionModel> model) {
 }
 
 void LlmTranslator::set_server_api_key(std::string key) {
+    add_secret(key);
     std::lock_guard lock(llm_mutex_);
     server_api_key_ = std::move(key);
 }

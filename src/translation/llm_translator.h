@@ -47,6 +47,9 @@ struct TranslatorSettings {
     ServerSettings server;
 };
 
+// The engine's name at the head of its log lines: "Server" or "Local GGUF".
+std::string engine_label(const TranslatorSettings& settings);
+
 // Block ids with their extracted texts, in the order they were first extracted.
 class Extractions {
 public:

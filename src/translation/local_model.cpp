@@ -6,6 +6,7 @@
 
 #include "core/paths.h"
 #include "log/log_utils.h"
+#include "log/secret_masking.h"
 #include "translation/llm_translator.h"
 #include "translation/server_probe.h"
 
@@ -59,7 +60,7 @@ void check_model_server(const ServerSettings& server, const std::string& api_key
     const ServerProbeReport report = probe_server(server, api_key, false);
     if (report.fault) app_log().warn("[App] Model server check failed: {}", report.error);
     set_status(std::string(report.fault ? STATUS_SERVER_UNREACHABLE : STATUS_CONNECTED_SERVER));
-    if (report.fault && on_failure) on_failure(report.error);
+    if (report.fault && on_failure) on_failure(mask_secrets(report.error));
 }
 
 }  // namespace

@@ -173,6 +173,27 @@ TEST_F(Profiles, LoadingKeepsTheUiLanguageCompletesKeysAndNormalisesTheOverlapMo
     EXPECT_EQ(config.get_string("merge_overlapping_mode", ""), "separate");
 }
 
+TEST_F(Profiles, LoadingKeepsTheModelServerSetupUnlessTheProfileHoldsIt) {
+    Config config(DEFAULTS());
+    for (const auto& [key, value] : SERVER_DEFAULTS().items()) config.set(key, value);
+    config.set("server_engine_enabled", true);
+    config.set("server_base_url", "http://192.168.1.20:8080/v1");
+    config.set("server_model", "big");
+
+    save_profile_file("Before", Json{{"loop_interval", 2.0}});
+    load_profile_into(config, "Before");
+    EXPECT_TRUE(config.get_bool("server_engine_enabled", false));
+    EXPECT_EQ(config.get_string("server_base_url", ""), "http://192.168.1.20:8080/v1");
+    EXPECT_EQ(read_json(config_path())["server_engine_enabled"], true);
+
+    // A profile that holds server keys brings its own; the ones it lacks stay.
+    save_profile_file("Local", Json{{"server_engine_enabled", false}, {"server_base_url", "http://10.0.0.2/v1"}});
+    load_profile_into(config, "Local");
+    EXPECT_FALSE(config.get_bool("server_engine_enabled", true));
+    EXPECT_EQ(config.get_string("server_base_url", ""), "http://10.0.0.2/v1");
+    EXPECT_EQ(config.get_string("server_model", ""), "big");
+}
+
 TEST_F(Profiles, UnreadableProfileLeavesTheConfigurationUntouched) {
     fs::create_directories(profiles_dir());
     const std::pair<const char*, const char*> bad_files[] = {

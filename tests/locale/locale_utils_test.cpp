@@ -20,7 +20,20 @@ const std::set<std::string> kMissingInZhTw{
 const std::vector<std::string> kProgramKeys{"lbl_cache_memory_only", "msg_model_file_not_found", "msg_model_path_is_folder",
                                             "msg_model_not_gguf", "chk_style_cover_source",
                                             "opt_windows_unlisted", "desc_model_file_missing",
-                                            "msg_model_load_failed", "msg_config_save_error"};
+                                            "msg_model_load_failed", "msg_config_save_error",
+                                            // the model server section
+                                            "lbl_server_section", "chk_server_enabled", "lbl_server_base_url",
+                                            "lbl_server_model", "lbl_server_api_key", "btn_server_key_forget",
+                                            "lbl_server_timeout", "btn_server_test", "msg_server_testing",
+                                            "msg_server_reachable", "msg_server_models_listed",
+                                            "msg_server_no_model_list", "msg_server_answered",
+                                            "msg_server_failed", "msg_server_fault_refused",
+                                            "msg_server_fault_dns", "msg_server_fault_timeout",
+                                            "msg_server_fault_cut", "msg_server_fault_unauthorized",
+                                            "msg_server_fault_not_found", "msg_server_fault_rate_limited",
+                                            "msg_server_fault_server_failure", "msg_server_fault_not_json",
+                                            "msg_server_fault_too_long", "msg_server_fault_tls",
+                                            "msg_server_fault_cancelled", "msg_server_fault_other"};
 
 TEST(Catalogue, KoreanAndEnglishHoldEveryKeyAndTheOthersLackOnlyTheirGaps) {
     const auto korean = catalogue_keys("ko");

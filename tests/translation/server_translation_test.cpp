@@ -79,8 +79,11 @@ TEST_F(ServerTranslationTest, TranslationsAreDrawnAsTheyArriveThenCachedWithTheG
 
 TEST_F(ServerTranslationTest, AnAnswerInTheWrongShapeGetsTheRetryAsAssistantAndUserMessages) {
     auto translator = translator_for("prose");
+    const std::string retry_line = "Server: Only 0/2 succeeded. Retrying 1 time";
+    const int warned = test::count_log_lines("translator.log", retry_line);
     const BatchResult r = translator->translate_blocks({block(1, "Save"), block(2, "Quit")}, false, {});
     EXPECT_EQ(r, (BatchResult{{1, ""}, {2, ""}}));
+    EXPECT_EQ(test::count_log_lines("translator.log", retry_line) - warned, 1) << "the engine in use is named";
     const std::vector<nlohmann::json> requests = server_.requests();
     ASSERT_EQ(requests.size(), 2u);
     const nlohmann::json& retry = requests[1]["body"]["messages"];

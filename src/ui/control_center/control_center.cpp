@@ -185,6 +185,11 @@ void ControlCenter::build_model_tab() {
     links.model_chosen = [this](const QString& name) {
         fill_model_list(ui_lang(), display_name_to_path(name.toStdString()));
     };
+    links.server.key_stored = [this] { return settings_.server_key_stored(); };
+    links.server.store_key = [this](const std::string& key) { settings_.store_server_key(key); };
+    links.server.probe = [this](const ServerSettings& settings, const std::string& typed_key) {
+        return settings_.probe_model_server(settings, typed_key);
+    };
     model_tab_ = new ModelTab(config_, program_folder_, dialogs_, std::move(links));
     tabview_->tab("translation_model")->layout()->addWidget(model_tab_);
     TabHooks hooks;

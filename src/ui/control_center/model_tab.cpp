@@ -17,6 +17,7 @@
 
 #include "locale/locale_utils.h"
 #include "log/log_utils.h"
+#include "log/secret_masking.h"
 #include "ui/control_center/catalogue_text.h"
 #include "ui/control_center/combo_fill.h"
 #include "ui/control_center/file_chooser.h"
@@ -112,13 +113,16 @@ ModelTab::ModelTab(Config& config, std::filesystem::path program_folder, Catalog
     set_button_role(apply_, ButtonRole::accent);
     set_font(apply_, 13, true);
 
+    server_ = new ServerSection(config_, links_.server);
+
     grid->addWidget(build_languages(), 0, 0, 1, 2);
     grid->addWidget(build_engine_box(), 1, 0, 1, 2);
-    grid->addWidget(prompt_label_, 2, 0, 1, 2);
-    grid->addWidget(prompt_, 3, 0, 1, 2);
-    grid->addWidget(chunking_, 4, 0, 1, 2);
-    grid->addWidget(failures_, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    grid->addWidget(server_, 2, 0, 1, 2);
+    grid->addWidget(prompt_label_, 3, 0, 1, 2);
+    grid->addWidget(prompt_, 4, 0, 1, 2);
+    grid->addWidget(chunking_, 5, 0, 1, 2);
+    grid->addWidget(failures_, 6, 0, 1, 2);
+    grid->setRowStretch(7, 1);
     scroll->setWidget(body);
 
     auto* layout = new QVBoxLayout(this);
@@ -218,6 +222,7 @@ void ModelTab::show_config() {
     check_quietly(chunking_, config_.get_bool("use_translation_chunking", false));
     check_quietly(failures_, config_.get_bool("enable_failure_logging", false));
     prompt_->setPlainText(q(config_.get_string("system_prompt", "")));
+    server_->show_config();
     show_slider_labels(lang);
 }
 
@@ -232,6 +237,7 @@ void ModelTab::_update_model_settings_ui(const std::string& lang) {
     chunking_->setText(button_text_of("chk_model_use_chunking", lang));
     failures_->setText(button_text_of("chk_model_log_failures", lang));
     apply_->setText(button_text_of("btn_model_apply", lang));
+    server_->relabel(lang);
     show_load_problem(load_problem_text_);
     fill_language_lists(lang);
     // The choice keeps its model; only the name it goes by follows the language.
@@ -320,8 +326,18 @@ std::string ModelTab::chosen_model_path() const {
 // to copy it in, and the other settings must not be lost for it.
 bool ModelTab::apply_model_settings() {
     const ModelSettings settings = read_settings();
-    const auto problem = check_model_file(settings.model_path, program_folder_);
+    // The model file matters only to the local engine.
+    const auto problem = server_->enabled_in_fields() ? std::nullopt
+                                                       : check_model_file(settings.model_path, program_folder_);
     store_model_settings(config_, settings);
+    // A key that could not be stored is reported; the other settings still take effect.
+    std::optional<std::string> key_failure;
+    try {
+        server_->apply();
+    } catch (const std::exception& e) {
+        key_failure = mask_secrets(e.what());
+        app_log().error("Failed to store the model server's API key: {}", *key_failure);
+    }
     links_.save();
     if (links_.model_chosen) links_.model_chosen(model_list_->currentText().trimmed());
     try {
@@ -332,6 +348,10 @@ bool ModelTab::apply_model_settings() {
         return false;
     }
     update_model_info_label(model_list_->currentText());
+    if (key_failure) {
+        dialogs_.show_error_text(*key_failure);
+        return false;
+    }
     if (problem) {
         dialogs_.show_warning(problem->message_key, problem->values, "title_input_error");
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The control center's "Translation Model" tab: language pair, GGUF model file, GPU layers,
-// context size, extra directions, chunking and failure logging. Nothing takes effect before
+// context size, extra directions, chunking and failure logging, and below the local engine's
+// box the model server section. Nothing takes effect before
 // Apply except the language choices, which the window handles at once; Apply stores everything,
 // saves, and hands over to the application, which reconfigures the engine and starts the
 // warm-up, and warns when the model file cannot be used. Why a load failed is shown under the
@@ -16,6 +17,7 @@
 
 #include "core/config.h"
 #include "ui/control_center/model_settings.h"
+#include "ui/control_center/server_section.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,6 +37,7 @@ struct ModelTabLinks {
     std::function<void()> apply_engine;  // the stored settings go to the engine; may throw
     std::function<void(bool source, const QString& display_name)> language_chosen;
     std::function<void(const QString& display_name)> model_chosen;  // for the dashboard's twin
+    ServerSectionLinks server;
 };
 
 // Fills a model choice with the available models of `program_folder` in `ui_lang`, showing
@@ -93,6 +96,7 @@ public:
     QCheckBox* chunking_box() const { return chunking_; }
     QCheckBox* failure_log_box() const { return failures_; }
     QPushButton* apply_button() const { return apply_; }
+    ServerSection* server_section() const { return server_; }
 
 private:
     QWidget* build_languages();
@@ -129,6 +133,7 @@ private:
     QCheckBox* chunking_ = nullptr;
     QCheckBox* failures_ = nullptr;
     QPushButton* apply_ = nullptr;
+    ServerSection* server_ = nullptr;
 };
 
 }  // namespace qvo

@@ -66,6 +66,20 @@ struct FakeActions final : RunActions, SettingsActions {
     }
     bool is_key_pressed(const std::string& key_name) override { return keys_down.contains(key_name); }
     void write_support_package() override { calls.push_back("support"); }
+    // The model server: what the key store holds, and what "Test connection" answers.
+    std::string stored_key;
+    std::function<ServerProbeReport(const ServerSettings&, const std::string&)> prober;
+    bool server_key_stored() override {
+        calls.push_back("key_stored?");
+        return !stored_key.empty();
+    }
+    void store_server_key(const std::string& key) override {
+        calls.push_back("store_key");
+        stored_key = key;
+    }
+    ServerProbeReport probe_model_server(const ServerSettings& settings, const std::string& typed_key) override {
+        return prober ? prober(settings, typed_key) : ServerProbeReport{};
+    }
     void close_requested() override { calls.push_back("close"); }
 
     int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
