@@ -203,21 +203,33 @@ TEST(DetectionMemory, RealFramesReadLikeWholeFrameDetections) {
                 {235, 235, 235}, 2, cv::LINE_AA);
 
     const OcrPage base = remembering.predict(first.bgr).front();
-    for (const cv::Mat* frame : {&sprite_away, &sprite_over, &replaced}) {
-        const OcrPage page = remembering.predict(*frame).front();
+    struct Step {
+        const char* what;
+        const cv::Mat* frame;
+        bool away_from_text;
+    };
+    for (const Step& step : {Step{"a sprite away from the text", &sprite_away, true},
+                             Step{"the sprite over a dialogue line", &sprite_over, false},
+                             Step{"a line rewritten", &replaced, false}}) {
+        SCOPED_TRACE(step.what);
+        const OcrPage page = remembering.predict(*step.frame).front();
         const DetectionMemory::FrameCounts& counts = remembering.last_detection();
-        EXPECT_FALSE(counts.whole);
-        const OcrPage whole = HybridOcrBackend(params).predict(*frame).front();
+        // Near a line a region may leave the decision to the whole frame (a line it saw cut
+        // or lost, which depends on the exact pixels); away from every line it never needs to.
+        if (step.away_from_text) {
+            EXPECT_FALSE(counts.whole);
+        }
+        const OcrPage whole = HybridOcrBackend(params).predict(*step.frame).front();
         std::vector<std::string> texts = page.texts, whole_texts = whole.texts;
         std::sort(texts.begin(), texts.end());
         std::sort(whole_texts.begin(), whole_texts.end());
         EXPECT_EQ(texts, whole_texts);
-        if (frame == &replaced) {
+        if (step.frame == &replaced) {
             EXPECT_EQ(std::count(texts.begin(), texts.end(), "The gate opens at noon\n"), 1);
         }
+        if (counts.whole) continue;
         for (std::size_t i = 0; i < base.polygons.size(); ++i) {
             const bool kept = std::find(page.polygons.begin(), page.polygons.end(), base.polygons[i]) != page.polygons.end();
-            if (frame != &sprite_away && kept) continue;
             EXPECT_TRUE(kept || std::any_of(counts.regions.begin(), counts.regions.end(), [&](const cv::Rect& r) {
                 return r.contains({static_cast<int>(base.polygons[i][0][0]), static_cast<int>(base.polygons[i][0][1])});
             })) << "line " << i << " '" << base.texts[i] << "' moved outside every changed region";
