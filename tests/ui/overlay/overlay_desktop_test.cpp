@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay_blocks.h"
+#include "overlay_screen.h"
 #include "platform/image_mat.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
@@ -29,17 +30,7 @@ protected:
 
     platform::ScreenRect start(const TargetOptions& options) {
         targets_.push_back(start_target(options));
-        std::optional<platform::WindowGeometry> found;
-        if (!wait_until([&] { return (found = windows_->get_window_rect_by_title(options.title)).has_value(); },
-                        std::chrono::seconds(30)))
-            throw std::runtime_error("target did not appear: " + options.title);
-        return found->rect;
-    }
-    // The drawn box of visual item `i` on screen, without its outline.
-    cv::Rect box_on_screen(std::size_t i, const platform::ScreenRect& overlay_area) const {
-        const auto b = *window_->visual_items()[i].rendered_bbox;
-        return cv::Rect(overlay_area.x1 + static_cast<int>(b[0]) + 1, overlay_area.y1 + static_cast<int>(b[1]) + 1,
-                        static_cast<int>(b[2] - b[0]) - 2, static_cast<int>(b[3] - b[1]) - 2);
+        return test::rect_when_shown(*windows_, options.title);
     }
 
     DesktopApp desktop_{GetParam()};
@@ -67,7 +58,7 @@ TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptu
     const auto boxes_shown = [&] {
         root = grab_root();
         for (std::size_t i = 0; i < 2; ++i) {
-            const cv::Rect r = box_on_screen(i, target);
+            const cv::Rect r = test::box_on_screen(*window_, i, target);
             if (count_box_colour(root(r)) < r.area() * 6 / 10) return false;  // the rest is text
         }
         return true;
@@ -81,7 +72,7 @@ TEST_P(OverlayDesktopTest, DrawsOverTheTargetLetsClicksThroughAndStaysOutOfCaptu
     EXPECT_EQ(count_box_colour(root(cv::Rect(target.x1 + 10, target.y1 + 200, 700, 150))), 0);
 
     // A click on a box reaches the target beneath.
-    const cv::Rect box = box_on_screen(1, target);
+    const cv::Rect box = test::box_on_screen(*window_, 1, target);
     fake_click(box.x + box.width / 2, box.y + box.height / 2);
     EXPECT_TRUE(wait_until([&] { return count_log_lines(events, "click") == 1; }));
 
@@ -102,7 +93,7 @@ TEST_P(OverlayDesktopTest, BoxesStayOnScreenWhileCyclesShowAndRenderThemAgain) {
     window_ = std::make_unique<OverlayWindow>(config_, model_);
     window_->show_window(area);
     render_texts(model_, *window_, texts);
-    const cv::Rect box = box_on_screen(0, target);
+    const cv::Rect box = test::box_on_screen(*window_, 0, target);
     const int shown = box.area() * 6 / 10;  // the rest is text
     ASSERT_TRUE(wait_until([&] { return count_box_colour(grab_root(box)) >= shown; }));
 
@@ -148,7 +139,7 @@ TEST_P(OverlayOnMonitorsTest, FullScreenModeCoversThePrimaryMonitorWhereItIs) {
     window_->show_window(std::nullopt);
     render_texts(model_, *window_, {{"Open the gate", "Gate opened", {100, 80, 400, 120}}});
     EXPECT_EQ(window_->geometry(), QRect(640, 180, 1280, 720));
-    const cv::Rect box = box_on_screen(0, monitor);
+    const cv::Rect box = test::box_on_screen(*window_, 0, monitor);
     cv::Mat root;
     EXPECT_TRUE(wait_until([&] { return count_box_colour((root = grab_root())(box)) >= box.area() * 6 / 10; }));
     save_artifact("overlay_primary_monitor_screen", root);

@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay_blocks.h"
+#include "overlay_screen.h"
 #include "platform/image_mat.h"
 #include "platform/window_system.h"
 #include "ui/overlay/overlay_window.h"
@@ -53,17 +54,7 @@ class OverlayStackingTest : public ::testing::TestWithParam<Desktop> {
 protected:
     platform::ScreenRect start(const TargetOptions& options) {
         targets_.push_back(start_target(options));
-        std::optional<platform::WindowGeometry> found;
-        if (!wait_until([&] { return (found = windows_->get_window_rect_by_title(options.title)).has_value(); },
-                        std::chrono::seconds(30)))
-            throw std::runtime_error("target did not appear: " + options.title);
-        return found->rect;
-    }
-    // The drawn box of visual item `i` on screen, without its outline.
-    cv::Rect box_on_screen(std::size_t i, const platform::ScreenRect& area) const {
-        const auto b = *overlay_->visual_items()[i].rendered_bbox;
-        return cv::Rect(area.x1 + static_cast<int>(b[0]) + 1, area.y1 + static_cast<int>(b[1]) + 1,
-                        static_cast<int>(b[2] - b[0]) - 2, static_cast<int>(b[3] - b[1]) - 2);
+        return test::rect_when_shown(*windows_, options.title);
     }
     // Shows `window` with its inside over `area` (screen pixels) and waits until it is there.
     static void show_over(QWidget& window, const cv::Rect& area) {
@@ -90,8 +81,8 @@ TEST_P(OverlayStackingTest, OurWindowsStayAboveTheOverlayAndOtherProgramsBelowIt
                  {{"Open the gate", "Gate opened", {100, 80, 400, 120}},
                   {"Talk to the guard", "The guard speaks", {150, 400, 600, 440}}});
     ASSERT_EQ(overlay_->visual_items().size(), 2u);
-    const cv::Rect first = box_on_screen(0, target);
-    const cv::Rect second = box_on_screen(1, target);
+    const cv::Rect first = test::box_on_screen(*overlay_, 0, target);
+    const cv::Rect second = test::box_on_screen(*overlay_, 1, target);
     ASSERT_TRUE(wait_until([&] { return count_box_colour(grab_root(first)) >= first.area() * 6 / 10; }));
 
     // The control center opened over the left half of the first box, then a dialog of it
