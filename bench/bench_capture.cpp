@@ -113,6 +113,19 @@ void BM_capture_target_800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_capture_target_800x600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// What window tracking reads at each tick while nothing moves: the surroundings of two drawn
+// lines of the 800x600 target, against the whole window above.
+void BM_capture_parts_around_two_lines_800x600(benchmark::State& state) {
+    auto& d = desktop();
+    if (!d.small) {
+        state.SkipWithError("the small target did not appear");
+        return;
+    }
+    const std::vector<ScreenRect> parts = {{42, 0, 468, 108}, {42, 352, 468, 488}};
+    for (auto _ : state) benchmark::DoNotOptimize(d.windows->capture_parts(d.small->rect, parts));
+}
+BENCHMARK(BM_capture_parts_around_two_lines_800x600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // The first capture of a window the lookup found a moment before, as a hotkey press after
 // translation started: the window must already be readable, not wait for a repaint.
 void BM_first_capture_of_a_found_window(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "control/window_tracker.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
@@ -80,7 +81,32 @@ void WindowTracker::start_tracking_afresh() {
     });
 }
 
+// Reading only the surroundings of the boxes settles a tick in which nothing changed there, at
+// a fraction of a whole grab's cost; the flow itself always works on whole grabs, so the boxes
+// move exactly as they would if every tick grabbed the whole window. While the picture keeps
+// changing around the boxes, the whole window is grabbed at once.
+bool WindowTracker::unchanged_around_boxes(const CaptureRect& bbox) {
+    const cv::Mat previous = cycle_.prev_gray_img();
+    const cv::Size size(bbox.width(), bbox.height());
+    if (changing_ || previous.size() != size) return false;
+    std::vector<cv::Rect> areas;
+    overlay_model_.update_items([&](std::vector<ActiveItem>& items) { areas = watched_areas(items, size); });
+    double watched = 0;
+    for (const cv::Rect& area : areas) watched += area.area();
+    // Past this share many small reads cost about as much as one whole one.
+    if (watched > 0.6 * size.area()) return false;
+    const std::optional<std::vector<Frame>> parts = capturer_.capture_parts(bbox, areas);
+    if (!parts || parts->size() != areas.size()) return false;
+    cv::Mat grey;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        cv::cvtColor((*parts)[i], grey, cv::COLOR_BGR2GRAY);
+        if (!same_within(previous(areas[i]), grey, cv::Rect(cv::Point(), grey.size()))) return false;
+    }
+    return true;
+}
+
 void WindowTracker::perform_optical_flow_tracking(const std::string& title, const CaptureRect& bbox) {
+    if (unchanged_around_boxes(bbox)) return;
     const std::optional<Frame> frame = capturer_.capture_screen(bbox);
     if (!frame || frame->empty()) return;
     // The window may have moved between its lookup and the grab, which then shows its text
@@ -97,8 +123,12 @@ void WindowTracker::perform_optical_flow_tracking(const std::string& title, cons
     const cv::Mat previous = cycle_.exchange_prev_gray_img(grey);
     if (!previous.empty() && previous.size() == grey.size()) {
         bool moved = false;
-        overlay_model_.update_items(
-            [&](std::vector<ActiveItem>& items) { moved = track_active_items(previous, grey, items); });
+        overlay_model_.update_items([&](std::vector<ActiveItem>& items) {
+            const auto areas = watched_areas(items, grey.size());
+            changing_ = !std::all_of(areas.begin(), areas.end(),
+                                     [&](const cv::Rect& area) { return same_within(previous, grey, area); });
+            moved = track_active_items(previous, grey, items);
+        });
         if (moved) overlay_.redraw_active_items();
     }
 }

@@ -32,6 +32,7 @@ private:
     void tick();
     void leave_target();
     void start_tracking_afresh();
+    bool unchanged_around_boxes(const CaptureRect& bbox);
 
     Config& config_;
     WindowLocator& locator_;
@@ -42,6 +43,7 @@ private:
     std::function<bool()> is_running_;
     bool target_away_ = false;  // minimised or gone at the last tick
     int repeated_errors_ = -1;  // failing ticks after the logged one; -1 while ticks succeed
+    bool changing_ = false;     // the last whole grab showed a change around a box
 };
 
 }  // namespace qvo

@@ -24,16 +24,10 @@ float median(std::vector<float> values) {
 // coarsest pyramid level and the blur that builds it).
 constexpr int kFlowReach = 48;
 
-// Nothing around the box changed: its points would not move, so it is not tracked.
-bool still_around(const cv::Mat& previous, const cv::Mat& grey, const BoxF& box) {
-    const cv::Rect area = cv::Rect(cv::Point(static_cast<int>(box[0]) - kFlowReach, static_cast<int>(box[1]) - kFlowReach),
-                                   cv::Point(static_cast<int>(box[2]) + kFlowReach, static_cast<int>(box[3]) + kFlowReach)) &
-                          cv::Rect(0, 0, grey.cols, grey.rows);
-    for (int y = area.y; y < area.br().y; ++y) {
-        if (std::memcmp(previous.ptr(y, area.x), grey.ptr(y, area.x), static_cast<std::size_t>(area.width)) != 0)
-            return false;
-    }
-    return true;
+cv::Rect flow_area(const BoxF& box, cv::Size size) {
+    const cv::Point from(static_cast<int>(box[0]) - kFlowReach, static_cast<int>(box[1]) - kFlowReach);
+    const cv::Point to(static_cast<int>(box[2]) + kFlowReach, static_cast<int>(box[3]) + kFlowReach);
+    return cv::Rect(from, to) & cv::Rect(cv::Point(), size);
 }
 
 bool in_border_band(const BoxF& box, int width, int height) {
@@ -71,11 +65,39 @@ bool follow(ActiveItem& item, const std::vector<cv::Point2f>& moved, const std::
 
 }  // namespace
 
+bool same_within(const cv::Mat& a, const cv::Mat& b, const cv::Rect& area) {
+    for (int y = area.y; y < area.br().y; ++y) {
+        if (std::memcmp(a.ptr(y, area.x), b.ptr(y, area.x), static_cast<std::size_t>(area.width)) != 0) return false;
+    }
+    return true;
+}
+
+std::vector<cv::Rect> watched_areas(const std::vector<ActiveItem>& items, cv::Size size) {
+    std::vector<cv::Rect> areas;
+    for (const ActiveItem& item : items) {
+        if (item.frozen) continue;
+        cv::Rect area = flow_area(item.bbox, size);
+        if (area.empty()) continue;
+        // Joining may make an area meet one it did not meet before: join until none meet.
+        for (auto it = areas.begin(); it != areas.end();) {
+            if ((*it & area).empty()) {
+                ++it;
+                continue;
+            }
+            area |= *it;
+            areas.erase(it);
+            it = areas.begin();
+        }
+        areas.push_back(area);
+    }
+    return areas;
+}
+
 bool track_active_items(const cv::Mat& previous_grey, const cv::Mat& grey, std::vector<ActiveItem>& items) {
     std::vector<ActiveItem*> tracked;
     std::vector<cv::Point2f> points;
     for (ActiveItem& item : items) {
-        if (item.frozen || still_around(previous_grey, grey, item.bbox)) continue;
+        if (item.frozen || same_within(previous_grey, grey, flow_area(item.bbox, grey.size()))) continue;
         if (item.tracking_points.size() < 4) item.tracking_points = find_tracking_points(previous_grey, item.bbox);
         if (item.tracking_points.empty()) continue;
         tracked.push_back(&item);

@@ -18,4 +18,12 @@ namespace qvo {
 // still overlay each time would cost more than everything else it does.
 bool track_active_items(const cv::Mat& previous_grey, const cv::Mat& grey, std::vector<ActiveItem>& items);
 
+// Where a change of a picture of `size` can move the boxes: around each box that is not
+// frozen, as far as the flow reaches, within the picture; overlapping areas joined into one.
+// Where these pixels stayed the same, a tracking step leaves every box where it is.
+std::vector<cv::Rect> watched_areas(const std::vector<ActiveItem>& items, cv::Size size);
+
+// The two pictures (grey, of the same size) hold the same bytes within `area`.
+bool same_within(const cv::Mat& a, const cv::Mat& b, const cv::Rect& area);
+
 }  // namespace qvo

@@ -21,4 +21,15 @@ std::optional<Frame> PlatformScreenCapturer::capture_screen(const std::optional<
     return platform::to_mat(image);
 }
 
+std::optional<std::vector<Frame>> PlatformScreenCapturer::capture_parts(const CaptureRect& rect,
+                                                                        const std::vector<cv::Rect>& parts) {
+    std::vector<platform::ScreenRect> areas;
+    for (const cv::Rect& part : parts) areas.push_back({part.x, part.y, part.x + part.width, part.y + part.height});
+    const std::vector<platform::Image> images =
+        windows_.capture_parts({rect.x1, rect.y1, rect.x2, rect.y2}, areas);
+    std::vector<Frame> frames;
+    for (const platform::Image& image : images) frames.push_back(platform::to_mat(image));
+    return frames;
+}
+
 }  // namespace qvo

@@ -22,6 +22,7 @@ class PlatformScreenCapturer final : public ScreenCapturer {
 public:
     explicit PlatformScreenCapturer(platform::WindowSystem& windows) : windows_(windows) {}
     std::optional<Frame> capture_screen(const std::optional<CaptureRect>& rect) override;
+    std::optional<std::vector<Frame>> capture_parts(const CaptureRect& rect, const std::vector<cv::Rect>& parts) override;
 
 private:
     platform::WindowSystem& windows_;

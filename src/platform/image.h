@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qvo::platform {
@@ -26,5 +27,16 @@ struct Image {
         return bgr.data() + y * stride() + static_cast<std::size_t>(x) * 3;
     }
 };
+
+// The pixels of a rectangle given as left, top, right, bottom; parts outside the image are black.
+template <typename Rect>
+Image cut(const Image& image, const Rect& rect) {
+    Image out(rect.x2 - rect.x1, rect.y2 - rect.y1);
+    const int x1 = std::max(rect.x1, 0), x2 = std::min(rect.x2, image.width);
+    if (x2 <= x1) return out;
+    for (int y = std::max(rect.y1, 0); y < std::min(rect.y2, image.height); ++y)
+        std::memcpy(out.pixel(x1 - rect.x1, y - rect.y1), image.pixel(x1, y), static_cast<std::size_t>(x2 - x1) * 3);
+    return out;
+}
 
 }  // namespace qvo::platform

@@ -48,6 +48,16 @@ public:
     // windows; parts outside the screen are black. Throws PlatformError.
     virtual Image capture_screen(const std::optional<ScreenRect>& bbox) = 0;
 
+    // The pixels of `parts` (rectangles in bbox's own coordinates, inside it) as
+    // capture_screen(bbox) shows them, one picture per part: much less to read where the parts
+    // are small. This one reads the whole and cuts it. Throws PlatformError.
+    virtual std::vector<Image> capture_parts(const ScreenRect& bbox, const std::vector<ScreenRect>& parts) {
+        const Image whole = capture_screen(bbox);
+        std::vector<Image> out;
+        for (const ScreenRect& part : parts) out.push_back(cut(whole, part));
+        return out;
+    }
+
     virtual ScreenRect primary_monitor() = 0;
 
     // True while another program owns the compositing-manager selection.

@@ -35,6 +35,15 @@ public:
     virtual ~ScreenCapturer() = default;
     // The pixels of `rect`, or of the primary monitor when absent; nullopt on failure.
     virtual std::optional<Frame> capture_screen(const std::optional<CaptureRect>& rect) = 0;
+    // The pixels of `parts` (rectangles inside `rect`, in its own coordinates) as a capture of
+    // `rect` shows them, one picture per part; nullopt on failure. This one captures the whole.
+    virtual std::optional<std::vector<Frame>> capture_parts(const CaptureRect& rect, const std::vector<cv::Rect>& parts) {
+        const std::optional<Frame> whole = capture_screen(rect);
+        if (!whole || whole->empty()) return std::nullopt;
+        std::vector<Frame> out;
+        for (const cv::Rect& part : parts) out.push_back((*whole)(part).clone());
+        return out;
+    }
 };
 
 class OcrStage {

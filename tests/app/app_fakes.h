@@ -24,12 +24,13 @@
 
 namespace qvo::test {
 
-// Windows by exact title; every capture returns `frame`. `during_capture` runs inside a grab,
-// as a window that moves between its lookup and the grab.
+// Windows by exact title; every capture returns `frame` (or parts of it). `during_capture`
+// runs inside a grab, as a window that moves between its lookup and the grab.
 struct FakeWindowSystem final : platform::WindowSystem {
     std::map<std::string, platform::WindowGeometry> windows;
     cv::Mat frame = cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 40, 40));
     std::vector<std::optional<platform::ScreenRect>> captures;
+    std::vector<std::vector<platform::ScreenRect>> part_captures;  // the parts asked for, per grab
     bool fail_capture = false;
     std::function<void()> during_capture;
 
@@ -44,6 +45,16 @@ struct FakeWindowSystem final : platform::WindowSystem {
         if (fail_capture) throw std::runtime_error("grab failed");
         if (during_capture) std::exchange(during_capture, nullptr)();
         return platform::to_image(frame);
+    }
+    std::vector<platform::Image> capture_parts(const platform::ScreenRect&,
+                                               const std::vector<platform::ScreenRect>& parts) override {
+        part_captures.push_back(parts);
+        if (fail_capture) throw std::runtime_error("grab failed");
+        if (during_capture) std::exchange(during_capture, nullptr)();
+        const platform::Image whole = platform::to_image(frame);
+        std::vector<platform::Image> images;
+        for (const platform::ScreenRect& part : parts) images.push_back(platform::cut(whole, part));
+        return images;
     }
     platform::ScreenRect primary_monitor() override { return {0, 0, 1920, 1080}; }
     bool is_compositing_manager_running() override { return false; }

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/defaults.h"
 #include "overlay/fake_clock.h"
+#include "pipeline/optical_flow.h"
 #include "pipeline/platform_stages.h"
 #include "support/temp_dir.h"
 
@@ -210,6 +211,64 @@ TEST_F(WindowTrackerTest, APersistentErrorIsLoggedOnceAndItsRepeatsCounted) {
     windows.fail_capture = true;
     tracker.track_target_window();
     EXPECT_EQ(logged(), 2) << "a new spell of errors is logged";
+}
+
+// A still box costs a read of its surroundings only; the whole window is grabbed when they
+// changed, and at once for as long as they keep changing.
+TEST_F(WindowTrackerTest, AroundStillBoxesOnlyTheirSurroundingsAreRead) {
+    place_overlay();
+    const cv::Mat page = text_page(0);
+    draw_first_line(page);
+    for (int x : {100, 300, 500}) {  // a sprite moving far from the box
+        windows.frame = page.clone();
+        cv::circle(windows.frame, {x, 520}, 30, cv::Scalar(0, 200, 255), cv::FILLED);
+        tracker.track_target_window();
+    }
+    EXPECT_TRUE(windows.captures.empty()) << "no whole grab";
+    ASSERT_EQ(windows.part_captures.size(), 3u);
+    EXPECT_EQ(windows.part_captures[0], (std::vector<platform::ScreenRect>{{42, 72, 468, 208}}));
+    EXPECT_EQ(first_box(), (BoxF{90, 120, 420, 160}));
+    EXPECT_TRUE(overlay.calls.empty()) << "nothing redrawn";
+
+    windows.frame = text_page(-20);
+    tracker.track_target_window();
+    EXPECT_EQ(windows.captures.size(), 1u) << "a change around the box: the whole window";
+    EXPECT_NEAR(first_box()[1], 100, 1.5);
+    tracker.track_target_window();
+    EXPECT_EQ(windows.part_captures.size(), 4u) << "still changing at the last grab: whole at once";
+    EXPECT_EQ(windows.captures.size(), 2u);
+    tracker.track_target_window();
+    EXPECT_EQ(windows.part_captures.size(), 5u) << "settled: the surroundings again";
+    EXPECT_EQ(windows.captures.size(), 2u);
+}
+
+// Reading only around the boxes never changes where they go: through a player's pictures
+// (still, a sprite away from the text, scrolling, the sprite crossing the box) the box ends
+// each tick exactly where tracking every whole picture puts it.
+TEST_F(WindowTrackerTest, BoxesGoWhereTrackingEveryWholePicturePutsThem) {
+    place_overlay();
+    draw_first_line(text_page(0));
+    std::vector<ActiveItem> reference = model.active_items();
+    cv::Mat reference_grey;
+    cv::cvtColor(text_page(0), reference_grey, cv::COLOR_BGR2GRAY);
+    const struct {
+        int shift;
+        cv::Point sprite;
+    } steps[] = {{0, {100, 520}}, {0, {150, 520}}, {-4, {200, 520}}, {-9, {250, 520}}, {-9, {250, 520}},
+                 {-9, {300, 130}}, {-9, {340, 130}}, {-9, {380, 130}}, {-15, {420, 520}}, {-15, {420, 520}},
+                 {-15, {470, 520}}, {-15, {520, 520}}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        windows.frame = text_page(steps[i].shift);
+        cv::circle(windows.frame, steps[i].sprite, 30, cv::Scalar(0, 200, 255), cv::FILLED);
+        tracker.track_target_window();
+        cv::Mat grey;
+        cv::cvtColor(windows.frame, grey, cv::COLOR_BGR2GRAY);
+        track_active_items(reference_grey, grey, reference);
+        reference_grey = grey;
+        ASSERT_EQ(first_box(), reference[0].bbox) << "step " << i;
+    }
+    EXPECT_GT(windows.part_captures.size(), 3u);
+    EXPECT_LT(windows.captures.size(), std::size(steps)) << "some ticks read only the surroundings";
 }
 
 }  // namespace

@@ -73,4 +73,43 @@ TEST(OpticalFlowTest, NothingIsTrackedOrRedrawnWhereThePictureStayedStill) {
     }
 }
 
+// The areas whose pixels can move a box: as far as the flow reaches around each box that still
+// follows the picture, within the picture, one area where they meet.
+TEST(OpticalFlowTest, WatchedAreasReachAsFarAsTheFlowAroundBoxesThatFollow) {
+    ActiveItem frozen = item_at({500, 300, 600, 340});
+    frozen.frozen = true;
+    const struct {
+        const char* what;
+        std::vector<ActiveItem> items;
+        std::vector<cv::Rect> areas;
+    } cases[] = {
+        {"nothing drawn", {}, {}},
+        {"one box", {item_at({90, 120, 420, 160})}, {{42, 72, 426, 136}}},
+        {"a frozen box is not watched", {frozen}, {}},
+        {"at the edge, cut to the picture", {item_at({10, 570.5, 200, 598})}, {{0, 522, 248, 78}}},
+        {"two lines close together are one area",
+         {item_at({90, 120, 420, 160}), item_at({90, 180, 300, 220})},
+         {{42, 72, 426, 196}}},
+        {"lines far apart are two", {item_at({90, 20, 420, 60}), item_at({90, 400, 420, 440})},
+         {{42, 0, 426, 108}, {42, 352, 426, 136}}},
+        {"a join that reaches a third area takes it in too",
+         {item_at({0, 0, 50, 40}), item_at({0, 140, 3, 150}), item_at({100, 100, 150, 140})},
+         {{0, 0, 198, 198}}},
+        {"a box wholly outside the picture", {item_at({900, 700, 950, 720})}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(watched_areas(c.items, {800, 600}), c.areas) << c.what;
+}
+
+// Where the watched areas hold the same pixels, a tracking step moves nothing.
+TEST(OpticalFlowTest, SameWatchedAreasLeaveEveryBoxInPlace) {
+    std::vector<ActiveItem> items = {item_at({90, 120, 420, 160}), item_at({90, 360, 420, 400})};
+    cv::Mat changed = page(0);
+    cv::circle(changed, {700, 560}, 30, cv::Scalar(255), cv::FILLED);  // a sprite away from both
+    const auto areas = watched_areas(items, changed.size());
+    for (const cv::Rect& area : areas) EXPECT_TRUE(same_within(page(0), changed, area));
+    EXPECT_FALSE(same_within(page(0), changed, cv::Rect(0, 0, 800, 600)));
+    EXPECT_FALSE(track_active_items(page(0), changed, items));
+    EXPECT_EQ(items[0].bbox, (BoxF{90, 120, 420, 160}));
+}
+
 }  // namespace

@@ -120,6 +120,43 @@ TEST_P(DesktopTest, CapturesTargetAndScreenWithoutOurOverlay) {
     EXPECT_EQ(overlay_->testAttribute(Qt::WA_TranslucentBackground), compositing);
 }
 
+// Parts of a window read alone hold exactly what a whole capture shows there: the window's own
+// pixels, also where another window lies on it. The window tracker reads only the surroundings
+// of drawn boxes this way.
+void expect_parts_as_in_whole(platform::WindowSystem& windows, const ScreenRect& target) {
+    const cv::Mat whole = platform::to_mat(windows.capture_screen(target));
+    const std::vector<ScreenRect> parts = {
+        {40, 60, 500, 160}, {0, 380, 300, 440}, {0, 0, target.width(), target.height()},
+        {target.width() - 1, target.height() - 1, target.width(), target.height()}};
+    const std::vector<platform::Image> images = windows.capture_parts(target, parts);
+    ASSERT_EQ(images.size(), parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const cv::Mat part = platform::to_mat(images[i]);
+        ASSERT_EQ(part.size(), cv::Size(parts[i].width(), parts[i].height())) << "part " << i;
+        EXPECT_EQ(cv::norm(part, crop(whole, parts[i]), cv::NORM_INF), 0) << "part " << i;
+    }
+}
+
+TargetOptions text_target() {
+    TargetOptions options("Quelvo Text Target", kTargetGeometry, "#000000");
+    options.lines = {"50,100,28,#ffffff,DejaVu Sans,Hello, world", "50,400,20,#ffff00,DejaVu Sans,Second line"};
+    return options;
+}
+
+bool shows_both_lines(const cv::Mat& frame) {
+    cv::Mat white, yellow;
+    cv::inRange(frame, cv::Scalar(230, 230, 230), cv::Scalar(255, 255, 255), white);
+    cv::inRange(frame, cv::Scalar(0, 200, 200), cv::Scalar(60, 255, 255), yellow);
+    return cv::countNonZero(white) > 0 && cv::countNonZero(yellow) > 0;
+}
+
+TEST_P(DesktopTest, PartsOfAWindowHoldWhatItsWholeCaptureShowsThere) {
+    const ScreenRect target = start(text_target());
+    start({"Cover Window", "300x200+350+280", "#0000c0"});
+    ASSERT_TRUE(wait_until([&] { return shows_both_lines(platform::to_mat(windows_->capture_screen(target))); }));
+    expect_parts_as_in_whole(*windows_, target);
+}
+
 // The window found first is kept while it stays visible and matching, even when another
 // matching window comes to the front; when it goes, the search starts again.
 TEST_P(DesktopTest, KeepsTheFoundWindowUntilItGoes) {
@@ -292,6 +329,9 @@ TEST_P(PlainServerTest, FallsBackToScreenGrabAndSaysSoOnce) {
         return count_green(frame) == 800 * 600;
     }));
     const cv::Mat off_screen = platform::to_mat(windows_->capture_screen(ScreenRect{1800, 1000, 2000, 1100}));
+    const ScreenRect text = start(text_target());
+    ASSERT_TRUE(wait_until([&] { return shows_both_lines(platform::to_mat(windows_->capture_screen(text))); }));
+    expect_parts_as_in_whole(*windows_, text);
     EXPECT_EQ(off_screen.cols, 200);
     EXPECT_EQ(off_screen.rows, 100);
     app_log().flush();

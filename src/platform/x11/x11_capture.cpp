@@ -71,16 +71,19 @@ void Capturer::wait_for_repaint(std::chrono::steady_clock::time_point redirected
     std::this_thread::sleep_until(ready);
 }
 
-void Capturer::read_pixmap(Window window, const XWindowAttributes& attributes, const cv::Rect& source,
-                           cv::Mat target) {
-    // A window's pixmap changes with every resize and map, so it is named anew per read.
+void Capturer::read_pixmap(Window window, const XWindowAttributes& attributes, const std::vector<cv::Rect>& sources,
+                           const std::vector<cv::Mat>& targets) {
+    // A window's pixmap changes with every resize and map, so it is named anew per capture.
     const Pixmap pixmap = XCompositeNameWindowPixmap(display_, window);
-    const bool ok = reader_.read(pixmap, attributes.visual, attributes.depth, source, target);
+    bool ok = true;
+    for (std::size_t i = 0; i < sources.size() && ok; ++i)
+        ok = reader_.read(pixmap, attributes.visual, attributes.depth, sources[i], targets[i]);
     XFreePixmap(display_, pixmap);
     if (!ok) throw PlatformError("reading a window's pixels failed");
 }
 
-Image Capturer::capture_window(Window window, const ScreenRect& rect) {
+std::vector<Image> Capturer::capture_window(Window window, const ScreenRect& rect,
+                                            const std::vector<ScreenRect>& parts) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes)) {
         redirected_.erase(window);
@@ -89,18 +92,28 @@ Image Capturer::capture_window(Window window, const ScreenRect& rect) {
     if (attributes.map_state != IsViewable) throw PlatformError("the window is not shown");
     // The lookup that found the window checks its parent; a capture only reads.
     wait_for_repaint(redirect_now(window, std::nullopt));
-    Image frame(rect.width(), rect.height());
-    const int border = attributes.border_width;
+    const cv::Point border(attributes.border_width, attributes.border_width);
     const cv::Rect inside = cv::Rect(0, 0, rect.width(), rect.height()) &
                             cv::Rect(0, 0, attributes.width, attributes.height);
+    std::vector<Image> images;
+    images.reserve(parts.size());  // the targets below view into them
+    std::vector<cv::Rect> sources;
+    std::vector<cv::Mat> targets;
+    for (const ScreenRect& part : parts) {
+        Image& image = images.emplace_back(part.width(), part.height());
+        const cv::Rect area = to_cv(part) & inside;
+        if (area.empty()) continue;  // outside the window: black
+        sources.push_back(area + border);
+        targets.push_back(mat_view(image)(area - cv::Point(part.x1, part.y1)));
+    }
     try {
-        read_pixmap(window, attributes, inside + cv::Point(border, border), mat_view(frame)(inside));
+        read_pixmap(window, attributes, sources, targets);
     } catch (const PlatformError&) {
         // A reused window id may not be redirected yet: redirect again next time.
         redirected_.erase(window);
         throw;
     }
-    return frame;
+    return images;
 }
 
 bool Capturer::is_own_top_level(Window top_level) {
@@ -152,7 +165,7 @@ Image Capturer::compose(const ScreenRect& rect) {
     for (const auto& layer : layers) {
         const cv::Rect part = layer.area & clip;
         try {
-            read_pixmap(layer.window, layer.attributes, part - layer.area.tl(), frame(part - wanted.tl()));
+            read_pixmap(layer.window, layer.attributes, {part - layer.area.tl()}, {frame(part - wanted.tl())});
         } catch (const PlatformError&) {
             // Unmapped between the listing and the read (then it is off screen as well), or a
             // reused id that still needs its redirection.

@@ -25,9 +25,10 @@ public:
     // for the program to repaint it. Call when a target is found.
     void prepare(Window window);
 
-    // The window's own pixels for `rect`, its screen rectangle, also where it is covered or
-    // off screen. Throws PlatformError when the window has no pixels (gone or unmapped).
-    Image capture_window(Window window, const ScreenRect& rect);
+    // The window's own pixels for `parts` (in its own coordinates) of `rect`, its screen
+    // rectangle, also where it is covered or off screen. Throws PlatformError when the window
+    // has no pixels (gone or unmapped).
+    std::vector<Image> capture_window(Window window, const ScreenRect& rect, const std::vector<ScreenRect>& parts);
     // The screen within `rect` as the top-level windows other than ours paint it.
     Image compose(const ScreenRect& rect);
     // A plain grab of the screen, for servers without the Composite extension.
@@ -50,7 +51,9 @@ private:
     std::chrono::steady_clock::time_point redirect_now(Window window, std::optional<Window> parent);
     // Returns once a window redirected at `redirected` has had its time to repaint.
     void wait_for_repaint(std::chrono::steady_clock::time_point redirected);
-    void read_pixmap(Window window, const XWindowAttributes& attributes, const cv::Rect& source, cv::Mat target);
+    // Reads each of `sources` into the target of the same index (of the same size).
+    void read_pixmap(Window window, const XWindowAttributes& attributes, const std::vector<cv::Rect>& sources,
+                     const std::vector<cv::Mat>& targets);
     cv::Rect screen_area() const;
 
     Display* display_;

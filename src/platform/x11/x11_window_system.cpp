@@ -88,27 +88,12 @@ public:
     Image capture_screen(const std::optional<ScreenRect>& bbox) override {
         std::lock_guard lock(mutex_);
         const ScreenRect rect = bbox ? *bbox : primary_monitor_locked();
-        if (rect.width() <= 0 || rect.height() <= 0) throw PlatformError("empty capture rectangle");
-        if (!capturer_.has_composite()) {
-            static std::once_flag logged;
-            std::call_once(logged, [] {
-                app_log().warn("Composite extension missing: captures use a plain screen grab and may "
-                                  "show our own windows");
-            });
-            return capturer_.root_grab(rect);
-        }
-        // A window's own pixels when one covers exactly the area, also where others lie on it:
-        // the one the last lookup found (so a change of target never reads the previous one),
-        // else the topmost of that rectangle. The primary monitor is read as it is seen, with
-        // everything stacked on a window that fills it.
-        if (bbox) {
-            if (auto frame = capture_if_window_at(cached_window_, rect)) return *frame;
-            for (const auto& top_level : list_top_levels(display_.get())) {
-                if (top_level.client == cached_window_ || is_own_window(display_.get(), top_level.client)) continue;
-                if (auto frame = capture_if_window_at(top_level.client, rect)) return *frame;
-            }
-        }
-        return capturer_.compose(rect);
+        return std::move(capture_locked(rect, {{0, 0, rect.width(), rect.height()}}, bbox.has_value()).front());
+    }
+
+    std::vector<Image> capture_parts(const ScreenRect& bbox, const std::vector<ScreenRect>& parts) override {
+        std::lock_guard lock(mutex_);
+        return capture_locked(bbox, parts, true);
     }
 
     ScreenRect primary_monitor() override {
@@ -143,7 +128,38 @@ private:
         return geometry;
     }
 
-    std::optional<Image> capture_if_window_at(Window window, const ScreenRect& rect) {
+    std::vector<Image> capture_locked(const ScreenRect& rect, const std::vector<ScreenRect>& parts, bool of_window) {
+        if (rect.width() <= 0 || rect.height() <= 0) throw PlatformError("empty capture rectangle");
+        const auto on_screen = [&rect](const ScreenRect& part) {
+            return ScreenRect{rect.x1 + part.x1, rect.y1 + part.y1, rect.x1 + part.x2, rect.y1 + part.y2};
+        };
+        std::vector<Image> images;
+        if (!capturer_.has_composite()) {
+            static std::once_flag logged;
+            std::call_once(logged, [] {
+                app_log().warn("Composite extension missing: captures use a plain screen grab and may "
+                                  "show our own windows");
+            });
+            for (const ScreenRect& part : parts) images.push_back(capturer_.root_grab(on_screen(part)));
+            return images;
+        }
+        // A window's own pixels when one covers exactly the area, also where others lie on it:
+        // the one the last lookup found (so a change of target never reads the previous one),
+        // else the topmost of that rectangle. The primary monitor is read as it is seen, with
+        // everything stacked on a window that fills it.
+        if (of_window) {
+            if (auto frames = capture_if_window_at(cached_window_, rect, parts)) return std::move(*frames);
+            for (const auto& top_level : list_top_levels(display_.get())) {
+                if (top_level.client == cached_window_ || is_own_window(display_.get(), top_level.client)) continue;
+                if (auto frames = capture_if_window_at(top_level.client, rect, parts)) return std::move(*frames);
+            }
+        }
+        for (const ScreenRect& part : parts) images.push_back(capturer_.compose(on_screen(part)));
+        return images;
+    }
+
+    std::optional<std::vector<Image>> capture_if_window_at(Window window, const ScreenRect& rect,
+                                                           const std::vector<ScreenRect>& parts) {
         if (!window) return std::nullopt;
         XWindowAttributes attributes;  // the size first: one request rules most windows out
         if (!XGetWindowAttributes(display_.get(), window, &attributes) || attributes.width != rect.width() ||
@@ -152,7 +168,7 @@ private:
         const auto geometry = window_geometry(display_.get(), window);
         if (!geometry || geometry->minimized || geometry->rect != rect) return std::nullopt;
         try {
-            return capturer_.capture_window(window, rect);
+            return capturer_.capture_window(window, rect, parts);
         } catch (const PlatformError&) {
             return std::nullopt;  // gone between the check and the read
         }
