@@ -10,11 +10,9 @@ namespace qvo {
 
 namespace {
 
-// A network is kept per input size (a new size costs a read of the model). Region inputs are
-// rounded up to the detector's stride only: every 32 px more of a side is work for nothing,
-// and a moving sprite's regions come in a few sizes anyway.
-constexpr std::size_t kMaxNets = 16;
-constexpr int kRegionQuantum = 32;
+constexpr std::size_t kMaxNets = 8;
+// Region inputs are rounded up to multiples of this, so regions share a few networks.
+constexpr int kRegionQuantum = 64;
 constexpr int kMaxCandidates = 1000;
 constexpr float kMinSide = 3.0f;
 
