@@ -82,15 +82,24 @@ void WindowTracker::start_tracking_afresh() {
 }
 
 // Reading only the surroundings of the boxes settles a tick in which nothing changed there, at
-// a fraction of a whole grab's cost; the flow itself always works on whole grabs, so the boxes
-// move exactly as they would if every tick grabbed the whole window. While the picture keeps
-// changing around the boxes, the whole window is grabbed at once.
+// a fraction of a whole grab's cost, and where the window says it drew nothing there since
+// that picture was compared, nothing is read at all. The flow itself always works on whole
+// grabs, so the boxes move exactly as they would if every tick grabbed the whole window. While
+// the picture keeps changing around the boxes, the whole window is grabbed at once.
 bool WindowTracker::unchanged_around_boxes(const CaptureRect& bbox) {
+    // Asked first at every tick: what is drawn from here on shows in the next answer.
+    const std::optional<std::vector<cv::Rect>> drawn = capturer_.drawn_since_last_ask(bbox);
     const cv::Mat previous = cycle_.prev_gray_img();
     const cv::Size size(bbox.width(), bbox.height());
     if (changing_ || previous.size() != size) return false;
     std::vector<cv::Rect> areas;
     overlay_model_.update_items([&](std::vector<ActiveItem>& items) { areas = watched_areas(items, size); });
+    if (areas.empty()) return true;
+    const auto meets_areas = [&areas](const cv::Rect& r) {
+        return std::any_of(areas.begin(), areas.end(), [&r](const cv::Rect& a) { return !(a & r).empty(); });
+    };
+    if (drawn && previous.data == compared_.data && std::none_of(drawn->begin(), drawn->end(), meets_areas))
+        return true;
     double watched = 0;
     for (const cv::Rect& area : areas) watched += area.area();
     // Past this share many small reads cost about as much as one whole one.
@@ -102,6 +111,7 @@ bool WindowTracker::unchanged_around_boxes(const CaptureRect& bbox) {
         cv::cvtColor((*parts)[i], grey, cv::COLOR_BGR2GRAY);
         if (!same_within(previous(areas[i]), grey, cv::Rect(cv::Point(), grey.size()))) return false;
     }
+    compared_ = previous;
     return true;
 }
 
@@ -121,6 +131,7 @@ void WindowTracker::perform_optical_flow_tracking(const std::string& title, cons
     cv::cvtColor(*frame, grey, cv::COLOR_BGR2GRAY);
     // One step with the cycle's lock: a picture the cycle stores meanwhile is kept.
     const cv::Mat previous = cycle_.exchange_prev_gray_img(grey);
+    compared_ = grey;
     if (!previous.empty() && previous.size() == grey.size()) {
         bool moved = false;
         overlay_model_.update_items([&](std::vector<ActiveItem>& items) {

@@ -44,6 +44,9 @@ private:
     bool target_away_ = false;  // minimised or gone at the last tick
     int repeated_errors_ = -1;  // failing ticks after the logged one; -1 while ticks succeed
     bool changing_ = false;     // the last whole grab showed a change around a box
+    // The picture the surroundings of the boxes were last found equal to (or grabbed into);
+    // held, so that no other picture can take its place in memory.
+    cv::Mat compared_;
 };
 
 }  // namespace qvo

@@ -33,3 +33,15 @@ std::optional<std::vector<Frame>> PlatformScreenCapturer::capture_parts(const Ca
 }
 
 }  // namespace qvo
+
+namespace qvo {
+
+std::optional<std::vector<cv::Rect>> PlatformScreenCapturer::drawn_since_last_ask(const CaptureRect& rect) {
+    const auto drawn = windows_.drawn_since_last_ask({rect.x1, rect.y1, rect.x2, rect.y2});
+    if (!drawn) return std::nullopt;
+    std::vector<cv::Rect> areas;
+    for (const platform::ScreenRect& r : *drawn) areas.emplace_back(r.x1, r.y1, r.width(), r.height());
+    return areas;
+}
+
+}  // namespace qvo

@@ -23,6 +23,7 @@ public:
     explicit PlatformScreenCapturer(platform::WindowSystem& windows) : windows_(windows) {}
     std::optional<Frame> capture_screen(const std::optional<CaptureRect>& rect) override;
     std::optional<std::vector<Frame>> capture_parts(const CaptureRect& rect, const std::vector<cv::Rect>& parts) override;
+    std::optional<std::vector<cv::Rect>> drawn_since_last_ask(const CaptureRect& rect) override;
 
 private:
     platform::WindowSystem& windows_;

@@ -58,6 +58,14 @@ public:
         return out;
     }
 
+    // The areas of bbox (in its own coordinates) its window drew since the last call; nullopt
+    // when that is not known (the first call, another window at bbox, no support): then
+    // anything may have changed.
+    virtual std::optional<std::vector<ScreenRect>> drawn_since_last_ask(const ScreenRect& bbox) {
+        (void)bbox;
+        return std::nullopt;
+    }
+
     virtual ScreenRect primary_monitor() = 0;
 
     // True while another program owns the compositing-manager selection.

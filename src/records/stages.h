@@ -44,6 +44,12 @@ public:
         for (const cv::Rect& part : parts) out.push_back((*whole)(part).clone());
         return out;
     }
+    // The areas of `rect` (in its own coordinates) its window drew since the last call;
+    // nullopt when not known, and then anything may have changed.
+    virtual std::optional<std::vector<cv::Rect>> drawn_since_last_ask(const CaptureRect& rect) {
+        (void)rect;
+        return std::nullopt;
+    }
 };
 
 class OcrStage {

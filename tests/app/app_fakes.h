@@ -31,6 +31,10 @@ struct FakeWindowSystem final : platform::WindowSystem {
     cv::Mat frame = cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 40, 40));
     std::vector<std::optional<platform::ScreenRect>> captures;
     std::vector<std::vector<platform::ScreenRect>> part_captures;  // the parts asked for, per grab
+    // Answers what was drawn (the bounds of what changed since the last answer), as a server
+    // with the Damage extension; otherwise "not known".
+    bool reports_drawing = false;
+    cv::Mat last_asked;
     bool fail_capture = false;
     std::function<void()> during_capture;
 
@@ -55,6 +59,19 @@ struct FakeWindowSystem final : platform::WindowSystem {
         std::vector<platform::Image> images;
         for (const platform::ScreenRect& part : parts) images.push_back(platform::cut(whole, part));
         return images;
+    }
+    std::optional<std::vector<platform::ScreenRect>> drawn_since_last_ask(const platform::ScreenRect&) override {
+        if (!reports_drawing) return std::nullopt;
+        const cv::Mat before = std::exchange(last_asked, frame.clone());
+        if (before.size() != frame.size()) return std::nullopt;
+        cv::Mat difference;
+        cv::absdiff(before, frame, difference);
+        cv::cvtColor(difference, difference, cv::COLOR_BGR2GRAY);
+        std::vector<cv::Point> changed;
+        cv::findNonZero(difference, changed);
+        if (changed.empty()) return std::vector<platform::ScreenRect>{};
+        const cv::Rect r = cv::boundingRect(changed);
+        return std::vector<platform::ScreenRect>{{r.x, r.y, r.br().x, r.br().y}};
     }
     platform::ScreenRect primary_monitor() override { return {0, 0, 1920, 1080}; }
     bool is_compositing_manager_running() override { return false; }

@@ -242,10 +242,47 @@ TEST_F(WindowTrackerTest, AroundStillBoxesOnlyTheirSurroundingsAreRead) {
     EXPECT_EQ(windows.captures.size(), 2u);
 }
 
-// Reading only around the boxes never changes where they go: through a player's pictures
-// (still, a sprite away from the text, scrolling, the sprite crossing the box) the box ends
-// each tick exactly where tracking every whole picture puts it.
-TEST_F(WindowTrackerTest, BoxesGoWhereTrackingEveryWholePicturePutsThem) {
+// A window that says it drew nothing around the boxes is not read at all, until the cycle
+// brings a picture of its own or the window draws there.
+TEST_F(WindowTrackerTest, AWindowThatDrewNothingAroundTheBoxesIsNotRead) {
+    place_overlay();
+    windows.reports_drawing = true;
+    const cv::Mat page = text_page(0);
+    draw_first_line(page);
+    tracker.track_target_window();
+    ASSERT_EQ(windows.part_captures.size(), 1u) << "not known yet: the surroundings are read";
+    for (int x : {100, 300, 500}) {
+        windows.frame = page.clone();
+        cv::circle(windows.frame, {x, 520}, 30, cv::Scalar(0, 200, 255), cv::FILLED);
+        tracker.track_target_window();
+    }
+    tracker.track_target_window();
+    EXPECT_EQ(windows.part_captures.size(), 1u) << "drawn away from the box, then nothing drawn";
+    EXPECT_TRUE(windows.captures.empty());
+
+    cv::Mat grey;
+    cv::cvtColor(windows.frame, grey, cv::COLOR_BGR2GRAY);
+    cycle.set_prev_gray_img(grey);
+    tracker.track_target_window();
+    EXPECT_EQ(windows.part_captures.size(), 2u) << "a new picture of the cycle's is compared once";
+    tracker.track_target_window();
+    EXPECT_EQ(windows.part_captures.size(), 2u);
+
+    windows.frame = text_page(-20);
+    tracker.track_target_window();
+    EXPECT_EQ(windows.part_captures.size(), 3u) << "drawn around the box";
+    EXPECT_EQ(windows.captures.size(), 1u);
+    EXPECT_NEAR(first_box()[1], 100, 1.5);
+}
+
+class TrackerReadingTest : public WindowTrackerTest, public ::testing::WithParamInterface<bool> {};
+
+// Reading only around the boxes, or nothing where the window drew nothing, never changes where
+// they go: through a player's pictures (still, a sprite away from the text, scrolling, the
+// sprite crossing the box) the box ends each tick exactly where tracking every whole picture
+// puts it.
+TEST_P(TrackerReadingTest, BoxesGoWhereTrackingEveryWholePicturePutsThem) {
+    windows.reports_drawing = GetParam();
     place_overlay();
     draw_first_line(text_page(0));
     std::vector<ActiveItem> reference = model.active_items();
@@ -267,8 +304,10 @@ TEST_F(WindowTrackerTest, BoxesGoWhereTrackingEveryWholePicturePutsThem) {
         reference_grey = grey;
         ASSERT_EQ(first_box(), reference[0].bbox) << "step " << i;
     }
-    EXPECT_GT(windows.part_captures.size(), 3u);
-    EXPECT_LT(windows.captures.size(), std::size(steps)) << "some ticks read only the surroundings";
+    EXPECT_LT(windows.captures.size(), std::size(steps)) << "some ticks grab less than the whole";
 }
+
+INSTANTIATE_TEST_SUITE_P(Reading, TrackerReadingTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WhatTheWindowDrew" : "Surroundings"; });
 
 }  // namespace

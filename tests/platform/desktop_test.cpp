@@ -157,6 +157,32 @@ TEST_P(DesktopTest, PartsOfAWindowHoldWhatItsWholeCaptureShowsThere) {
     expect_parts_as_in_whole(*windows_, target);
 }
 
+// The server says what the found window drew since the last ask: nothing while it rests, what
+// it scrolled when it scrolls. Window tracking reads nothing where a window drew nothing.
+TEST_P(DesktopTest, SaysWhatTheFoundWindowDrewSinceTheLastAsk) {
+    const ScreenRect target = start(text_target());
+    ASSERT_TRUE(wait_until([&] {
+        const auto found = windows_->get_window_rect_by_title("Quelvo Text Target");
+        return found && found->rect == target;
+    }));
+    EXPECT_FALSE(windows_->drawn_since_last_ask(target)) << "not known at the first ask";
+    std::optional<std::vector<ScreenRect>> drawn;
+    ASSERT_TRUE(wait_until([&] {
+        drawn = windows_->drawn_since_last_ask(target);
+        return drawn && drawn->empty();
+    })) << "a window at rest draws nothing";
+
+    targets_.back().signal(SIGUSR1);
+    cv::Rect bounds;
+    ASSERT_TRUE(wait_until([&] {
+        for (const ScreenRect& r : windows_->drawn_since_last_ask(target).value_or(std::vector<ScreenRect>{}))
+            bounds |= cv::Rect(r.x1, r.y1, r.width(), r.height());
+        return (bounds & cv::Rect(50, 90, 150, 30)) == cv::Rect(50, 90, 150, 30);
+    })) << "the scrolled line lies in what was drawn";
+    EXPECT_TRUE((bounds & cv::Rect(0, 0, target.width(), target.height())) == bounds);
+    EXPECT_FALSE(windows_->drawn_since_last_ask(ScreenRect{0, 0, 10, 10})) << "not where the window is";
+}
+
 // The window found first is kept while it stays visible and matching, even when another
 // matching window comes to the front; when it goes, the search starts again.
 TEST_P(DesktopTest, KeepsTheFoundWindowUntilItGoes) {

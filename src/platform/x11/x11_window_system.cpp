@@ -8,6 +8,7 @@
 #include "log/log_utils.h"
 #include "platform/platform_error.h"
 #include "platform/window_system.h"
+#include "platform/x11/drawn_areas.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_windows.h"
 
@@ -41,13 +42,16 @@ bool is_xwayland(Display* display) {
 
 class X11WindowSystem final : public WindowSystem {
 public:
-    X11WindowSystem() : display_(open_display()), capturer_(display_.get()), xwayland_(is_xwayland(display_.get())) {}
+    X11WindowSystem()
+        : display_(open_display()), capturer_(display_.get()), drawn_(display_.get()),
+          xwayland_(is_xwayland(display_.get())) {}
 
     std::optional<WindowGeometry> get_window_rect_by_title(const std::string& title_substring) override {
         std::lock_guard lock(mutex_);
         if (cached_window_ && cached_title_ == title_substring) {
             if (auto geometry = geometry_if_matching(cached_window_, title_substring)) {
                 capturer_.prepare(cached_window_);  // again after a window manager took it in
+                cached_rect_ = geometry->rect;
                 return geometry;
             }
         }
@@ -61,6 +65,7 @@ public:
             if (!geometry) continue;
             cached_window_ = top_level.client;
             cached_title_ = title_substring;
+            cached_rect_ = geometry->rect;
             capturer_.prepare(cached_window_);  // its first capture then finds it painted
             return geometry;
         }
@@ -94,6 +99,17 @@ public:
     std::vector<Image> capture_parts(const ScreenRect& bbox, const std::vector<ScreenRect>& parts) override {
         std::lock_guard lock(mutex_);
         return capture_locked(bbox, parts, true);
+    }
+
+    std::optional<std::vector<ScreenRect>> drawn_since_last_ask(const ScreenRect& bbox) override {
+        std::lock_guard lock(mutex_);
+        // Only for the window the last lookup found, and only while it is where it was found.
+        const Window window = cached_rect_ == bbox ? cached_window_ : 0;
+        const auto drawn = drawn_.since_last_ask(window);
+        if (!drawn) return std::nullopt;
+        std::vector<ScreenRect> areas;
+        for (const cv::Rect& r : *drawn) areas.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+        return areas;
     }
 
     ScreenRect primary_monitor() override {
@@ -195,9 +211,11 @@ private:
     // Declared before the capturer so the capturer (with its shared memory) goes first.
     DisplayPtr display_;
     Capturer capturer_;
+    DrawnAreas drawn_;
     const bool xwayland_;  // the X server is Xwayland: native Wayland windows are invisible to it
     Window cached_window_ = 0;
     std::string cached_title_;
+    ScreenRect cached_rect_;  // where the last lookup found it
 };
 
 }  // namespace
