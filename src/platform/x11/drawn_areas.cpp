@@ -43,7 +43,7 @@ void DrawnAreas::watch(Window window) {
     window_ = window;
 }
 
-std::optional<std::vector<cv::Rect>> DrawnAreas::since_last_ask(Window window) {
+std::optional<std::vector<ScreenRect>> DrawnAreas::since_last_ask(Window window) {
     if (!available_ || !window) return std::nullopt;
     if (window != window_) {
         watch(window);
@@ -57,10 +57,13 @@ std::optional<std::vector<cv::Rect>> DrawnAreas::since_last_ask(Window window) {
     XEvent event;
     while (XCheckTypedEvent(display_, event_base_ + XDamageNotify, &event)) {
     }
-    std::optional<std::vector<cv::Rect>> drawn;
+    std::optional<std::vector<ScreenRect>> drawn;
     if (rects && !(count == 1 && is_not_known(rects[0]))) {
         drawn.emplace();
-        for (int i = 0; i < count; ++i) drawn->emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        for (int i = 0; i < count; ++i) {
+            const XRectangle& r = rects[i];
+            drawn->push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+        }
     }
     if (rects) XFree(rects);
     if (!drawn) forget();  // watched anew at the next ask

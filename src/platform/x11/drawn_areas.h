@@ -5,8 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
+#include "platform/window_system.h"
 #include "platform/x11/xlib.h"
 
 namespace qvo::platform::x11 {
@@ -21,7 +20,7 @@ public:
     // The areas (in the window's own coordinates) `window` drew since the last call for it;
     // nullopt when that is not known: the first call for a window, after the window went, or
     // on a server without the extension.
-    std::optional<std::vector<cv::Rect>> since_last_ask(Window window);
+    std::optional<std::vector<ScreenRect>> since_last_ask(Window window);
 
 private:
     void watch(Window window);

@@ -104,12 +104,7 @@ public:
     std::optional<std::vector<ScreenRect>> drawn_since_last_ask(const ScreenRect& bbox) override {
         std::lock_guard lock(mutex_);
         // Only for the window the last lookup found, and only while it is where it was found.
-        const Window window = cached_rect_ == bbox ? cached_window_ : 0;
-        const auto drawn = drawn_.since_last_ask(window);
-        if (!drawn) return std::nullopt;
-        std::vector<ScreenRect> areas;
-        for (const cv::Rect& r : *drawn) areas.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
-        return areas;
+        return drawn_.since_last_ask(cached_rect_ == bbox ? cached_window_ : 0);
     }
 
     ScreenRect primary_monitor() override {
